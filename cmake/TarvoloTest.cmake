@@ -1,0 +1,23 @@
+# tarvolo_add_test(NAME LABELS <labels...> SOURCES <files...> LIBS <targets...>)
+# One GoogleTest program; each test case becomes a ctest test carrying the labels.
+# With TARVOLO_TSAN only programs labelled "tsan" are built.
+include(GoogleTest)
+find_package(GTest REQUIRED)
+function(tarvolo_add_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "LABELS;SOURCES;LIBS" ${ARGN})
+  if(TARVOLO_TSAN AND NOT "tsan" IN_LIST T_LABELS)
+    return()
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    TARVOLO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    TARVOLO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name}
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+    DISCOVERY_TIMEOUT 60)
+endfunction()
