@@ -41,7 +41,7 @@ public:
     bool list_installations(std::vector<std::string>& out) const;
     void select(const std::string& key);
     bool read_settings(const std::string& key, SettingsSnapshot& out);
-    std::string read_product_version(const std::string& key) const;
+    std::string read_product_version(const std::string& key);
     void read_steps(const std::string& key, ProgressSteps& steps);
     // Applies a saved installation to the context and switches the process-wide FTP mode.
     bool load(const std::string& key);
