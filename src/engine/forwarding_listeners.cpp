@@ -1,0 +1,48 @@
+#include "engine/forwarding_listeners.h"
+
+#include "engine/engine_codes.h"
+
+namespace tv {
+
+void LocalInstallForwarder::OnStatus(int) {
+  if (auto* l = slot_.load()) l->OnStatus(status::unpacking);
+}
+
+void LocalInstallForwarder::OnProgress(int64_t file_done, int64_t overall_done, int64_t file_size,
+                                       int64_t overall_total, const std::string& file_name,
+                                       int file_index, int file_count) {
+  if (auto* l = slot_.load())
+    l->OnProgress(category_local, file_done, overall_done, file_size, overall_total, overall_done,
+                  file_name, file_index, file_count);
+}
+
+void LocalInstallForwarder::OnDone() {
+  if (auto* l = slot_.load()) l->OnDone(done::package_unpacked, "");
+}
+
+void LocalInstallForwarder::OnError(const std::string& text, bool is_question) {
+  if (auto* l = slot_.load()) l->OnError(error::local_install, text, false, is_question, -1);
+}
+
+void RemovalProgressForwarder::OnStatus(int code) {
+  if (auto* l = slot_.load()) l->OnStatus(code);
+}
+
+void RemovalProgressForwarder::OnProgress(int code, int64_t done, int64_t total,
+                                          const std::string& name, int index, int count) {
+  if (auto* l = slot_.load()) l->OnProgress(code, 0, done, 0, total, done, name, index, count);
+}
+
+void PermissionForwarder::OnStatus(int code) {
+  if (auto* l = slot_.load()) l->OnStatus(code);
+}
+
+void PermissionForwarder::OnProgress(int code, const std::string& name, int64_t done,
+                                     int64_t total) {
+  // The permission pass reports its counters where the others report file index and count.
+  if (auto* l = slot_.load())
+    l->OnProgress(code, 0, done, 0, total, done, name, static_cast<int>(done),
+                  static_cast<int>(total));
+}
+
+}  // namespace tv

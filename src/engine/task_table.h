@@ -1,0 +1,16 @@
+#pragma once
+// Which function does the work of each EngineTask. Each task lives in its own task_*.cpp;
+// adding one means writing that file and naming its function in task_table.cpp.
+#include "engine/engine_codes.h"
+
+namespace tv {
+
+class InstallerWorkerThread;
+using TaskBody = void (*)(InstallerWorkerThread&);
+
+// nullptr for a task with no work (task 7, and tasks not built yet): it ends without a report.
+TaskBody task_body(EngineTask task);
+
+void run_install_local(InstallerWorkerThread& worker);
+
+}  // namespace tv

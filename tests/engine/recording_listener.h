@@ -1,0 +1,79 @@
+#pragma once
+// Listeners for the engine tests: record every call as one line, safe from worker threads.
+#include <chrono>
+#include <functional>
+#include <semaphore>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/listeners.h"
+
+namespace tv::test {
+
+// Waits up to `seconds` for `cond`; polling is enough for these short-lived conditions.
+inline bool wait_until(const std::function<bool()>& cond, double seconds = 20) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+class Recorder {
+ public:
+  void add(std::string line) {
+    lock_.acquire();
+    calls_.push_back(std::move(line));
+    lock_.release();
+  }
+  void clear() {
+    lock_.acquire();
+    calls_.clear();
+    lock_.release();
+  }
+  std::vector<std::string> calls() const {
+    lock_.acquire();
+    auto c = calls_;
+    lock_.release();
+    return c;
+  }
+  bool has(const std::string& prefix) const {
+    for (const auto& c : calls())
+      if (c.rfind(prefix, 0) == 0) return true;
+    return false;
+  }
+  size_t count(const std::string& prefix) const {
+    size_t n = 0;
+    for (const auto& c : calls()) n += c.rfind(prefix, 0) == 0;
+    return n;
+  }
+
+ private:
+  mutable std::counting_semaphore<1> lock_{1};
+  std::vector<std::string> calls_;
+};
+
+class RecordingEngineListener : public EngineListener, public Recorder {
+ public:
+  void OnStatus(int code) override { add("status " + std::to_string(code)); }
+  void OnProgress(int category, int64_t file_done, int64_t overall_done, int64_t file_size,
+                  int64_t overall_total, int64_t this_run, const std::string& name, int index,
+                  int count) override {
+    add("progress " + std::to_string(category) + " " + std::to_string(file_done) + " " +
+        std::to_string(overall_done) + " " + std::to_string(file_size) + " " +
+        std::to_string(overall_total) + " " + std::to_string(this_run) + " " + name + " " +
+        std::to_string(index) + " " + std::to_string(count));
+  }
+  void OnDone(int code, const std::string& text) override {
+    add("done " + std::to_string(code) + " " + text);
+  }
+  void OnError(int code, const std::string& text, bool offer_report, bool is_question,
+               int link) override {
+    add("error " + std::to_string(code) + " " + std::to_string(offer_report) + " " +
+        std::to_string(is_question) + " " + std::to_string(link) + " " + text);
+  }
+};
+
+}  // namespace tv::test
