@@ -22,7 +22,7 @@ std::string check_zip_section(int fd, int64_t offset, int64_t length) {
     if (length < 22) return "ZIP section shorter than its end record";
     // The end record sits in the last 22 + 65535 bytes; like zziplib take the last signature.
     int64_t tail_len = std::min<int64_t>(length, 22 + 65535);
-    std::vector<unsigned char> tail(size_t(tail_len));
+    std::vector<unsigned char> tail(static_cast<size_t>(tail_len));
     if (!read_at(fd, offset + length - tail_len, tail.data(), tail.size())) return "ZIP section unreadable";
     int64_t eocd = -1;
     for (int64_t i = tail_len - 22; i >= 0; --i)
@@ -39,7 +39,7 @@ std::string check_zip_section(int fd, int64_t offset, int64_t length) {
     if (cd_at + cd_size > eocd_at) return "ZIP central directory outside the section";
     if (int64_t(total) * 46 > cd_size) return "ZIP entry count beyond the central directory";
 
-    std::vector<unsigned char> cd(size_t(cd_size));
+    std::vector<unsigned char> cd(static_cast<size_t>(cd_size));
     if (cd_size && !read_at(fd, offset + cd_at, cd.data(), cd.size())) return "ZIP central directory unreadable";
     std::vector<std::pair<int64_t, int64_t>> spans;
     size_t p = 0;

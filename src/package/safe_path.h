@@ -1,0 +1,32 @@
+#pragma once
+// Writing outside input below a folder we chose: names are checked, every folder on the way
+// must be a real folder (never a link), files are opened without following links, and
+// nothing gets set-user, set-group or sticky bits.
+#include <string>
+
+namespace tv {
+
+// Empty when `name` ("/"-separated, relative) is acceptable, else why not: empty, absolute,
+// a drive letter, a backslash, a "." or ".." component, an empty component inside.
+std::string unsafe_name_reason(const std::string& name);
+
+// A single path component (plug-in name, file name, language code): unsafe_name_reason plus no "/".
+bool is_plain_component(const std::string& name);
+
+// Creates base/relative's folders one by one (existing real folders are fine); false when a
+// component is a link or not a folder, or cannot be made.
+bool make_folders_below(const std::string& base, const std::string& relative);
+
+// Opens base/relative for writing (created 0644 or truncated) after make_folders_below of its
+// folder; -1 when the name is unsafe, a component is a link, or the file is not regular.
+int open_file_below(const std::string& base, const std::string& relative);
+
+// Writes all of data to fd, repeating short writes.
+bool write_all(int fd, const char* data, size_t size);
+// The same, then closes fd.
+bool write_all_and_close(int fd, const char* data, size_t size);
+
+// base + "/" + relative without doubling the separator.
+std::string join_path(const std::string& base, const std::string& relative);
+
+}  // namespace tv
