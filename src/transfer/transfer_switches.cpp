@@ -1,0 +1,37 @@
+#include "transfer/transfer_switches.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace tv {
+namespace {
+std::atomic<bool> g_chmod_quoting{true};
+std::once_flag g_init_once;
+std::atomic<bool> g_initialised{false};
+}  // namespace
+
+bool SetActiveMode(bool active) {
+    bool previous = active_mode();
+    set_active_mode(active);
+    return previous;
+}
+
+bool GetActiveMode() { return active_mode(); }
+
+bool SetChmodQuoting(bool quoted) { return g_chmod_quoting.exchange(quoted); }
+
+bool GetChmodQuoting() { return g_chmod_quoting.load(); }
+
+void transfer_global_init() {
+    std::call_once(g_init_once, [] {
+        if (curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK) g_initialised = true;
+    });
+}
+
+void transfer_global_cleanup() {
+    if (g_initialised.exchange(false)) curl_global_cleanup();
+}
+
+}  // namespace tv

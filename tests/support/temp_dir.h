@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+
+namespace tvtest {
+
+// A fresh folder under $TMPDIR (or /tmp), removed with its contents on destruction.
+class TempDir {
+public:
+    explicit TempDir(const std::string& prefix = "tarvolo-test");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    // path() + "/" + relative
+    std::string file(const std::string& relative) const;
+    // Writes `content` to path()/relative, creating folders on the way; returns the full path.
+    std::string write(const std::string& relative, const std::string& content) const;
+    // Whole content of path()/relative; empty if it cannot be read.
+    std::string read(const std::string& relative) const;
+
+private:
+    std::string path_;
+};
+
+}  // namespace tvtest
