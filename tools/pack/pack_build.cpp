@@ -181,8 +181,10 @@ bool items_from_json(const std::string& json_text, const std::string& json_dir,
             if (const Json* d = c.get("digest")) digest = d->str;
             else {
                 std::string body;
-                if (!read_file((fs::path(from_dir) / p->str).string(), body))
-                    return error = "config_files: cannot read " + p->str + " below --from", false;
+                const Json* src = c.get("source");  // the file below --from, when not at `path`
+                std::string rel = src ? src->str : p->str;
+                if (!read_file((fs::path(from_dir) / rel).string(), body))
+                    return error = "config_files: cannot read " + rel + " below --from", false;
                 digest = md5_hex(body);
             }
             paths.add(StoreItem::text(i, p->str));

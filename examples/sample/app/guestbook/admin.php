@@ -1,0 +1,3 @@
+<?php
+require __DIR__ . '/config.php';
+echo "Guestbook administration for " . htmlspecialchars(GB_TITLE) . "\n";

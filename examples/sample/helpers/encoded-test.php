@@ -1,0 +1,3 @@
+<?php
+// placeholder for the encoded-test helper script
+echo "OK";

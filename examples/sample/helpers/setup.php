@@ -1,0 +1,3 @@
+<?php
+// placeholder for the setup helper script
+echo "OK";

@@ -1,0 +1,3 @@
+<?php
+// placeholder for the util helper script
+echo "OK";

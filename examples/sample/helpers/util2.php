@@ -1,0 +1,3 @@
+<?php
+// placeholder for the util2 helper script
+echo "OK";
