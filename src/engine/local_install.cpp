@@ -29,7 +29,9 @@ bool write_all(int fd, const char* p, size_t n) {
 }
 
 // Creates one folder; an existing plain folder is fine, a link or a file in its place is not.
-int make_folder(const std::string& path) {
+int make_folder(std::string path) {
+  // Without the trailing "/", lstat looks at a link itself rather than where it points.
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
   if (::mkdir(path.c_str(), 0755) == 0) return 0;
   const int err = errno;
   if (err != EEXIST) return err;

@@ -5,7 +5,7 @@ namespace tv {
 TaskBody task_body(EngineTask task) {
   static constexpr TaskBody table[engine_task_count] = {
       /* upload_package      */ nullptr,
-      /* install_local       */ nullptr,
+      /* install_local       */ &run_install_local,
       /* check_account       */ nullptr,
       /* remove_installation */ nullptr,
       /* check_loaders       */ nullptr,

@@ -99,7 +99,6 @@ class LocalInstall : public ::testing::Test {
     settings.package_folder_name = "shop";
   }
   void TearDown() override {
-    ::chmod((root / "target").c_str(), 0755);
     fs::remove_all(root);
   }
   bool run(MemSource& src) {
@@ -197,8 +196,9 @@ TEST_F(LocalInstall, SecondRunWritesOnlyWhatTheFirstDidNotFinish) {
 TEST_F(LocalInstall, ChangedTargetAsksThroughTheListener) {
   MemSource src({{"app/a.txt", "a"}});
   ASSERT_TRUE(run(src));
-  const fs::path old = root / "target/shop/a.txt";
-  for (int answer : {2, 0}) {  // Cancel keeps the old files, anything else deletes them
+  // Cancel (2) keeps the files made under the previous settings; anything else deletes them.
+  for (int answer : {2, 0}) {
+    const fs::path previous = fs::path(settings.local_dir) / "shop";
     listener.clear();
     control.answer = answer;
     settings.local_dir = (root / ("other" + std::to_string(answer))).string();
@@ -207,22 +207,25 @@ TEST_F(LocalInstall, ChangedTargetAsksThroughTheListener) {
     EXPECT_EQ(listener.calls().front(),
               "error 2 0 1 -1 Settings changed.\nDelete installation files created with "
               "previous settings?");
-    EXPECT_EQ(fs::exists(old), answer == 2);
+    EXPECT_EQ(fs::exists(previous / "a.txt"), answer == 2);
+    EXPECT_EQ(fs::exists(previous), answer == 2);
     EXPECT_TRUE(fs::exists(fs::path(settings.local_dir) / "shop/a.txt"));
   }
 }
 
 TEST_F(LocalInstall, UnwritableTargetAndUnreadableSectionAreReported) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
-  ::chmod((root / "target").c_str(), 0555);
+  // A file where the target folder should be: refused even for root.
+  std::ofstream(root / "plainfile") << "f";
+  settings.local_dir = (root / "plainfile").string();
   MemSource src({{"app/a.txt", "a"}});
   EXPECT_FALSE(run(src));
   EXPECT_TRUE(listener.has("error 2 0 0 -1 The following error occured when creating a package "
-                           "folder:\nPermission denied"));
+                           "folder:\nNot a directory"));
   settings.package_folder_name = "";
   EXPECT_FALSE(run(src));
   EXPECT_TRUE(listener.has("error 2 0 0 -1 The following error occured while trying to write a "
-                           "package file to disk:\nPermission denied"));
+                           "package file to disk:\nNot a directory"));
+  EXPECT_EQ(slurp(root / "plainfile"), "f");
 
   MemSource broken{};
   broken.fail_open = true;
