@@ -1,0 +1,104 @@
+#include "fixture.h"
+
+using namespace tvtest;
+using tvpack::ArchiveFile;
+
+namespace {
+ArchiveFile file(std::string name, std::string data, unsigned mode = 0644) {
+    ArchiveFile f;
+    f.name = std::move(name);
+    f.data = std::move(data);
+    f.mode = mode;
+    return f;
+}
+}  // namespace
+
+TEST(TarReader, WalksNamesModesAndDataOfASectionInsideAFile) {
+    std::string big(70000, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = char(i * 7);
+    std::string long_name = "app/" + std::string(300, 'n') + ".php";
+    ArchiveFile prefixed = file(std::string(120, 'p') + "/in-prefix.txt", "P");
+    prefixed.ustar_prefix = true;
+    std::vector<ArchiveFile> files = {
+        file("app/", "", 0755), file("app/big.bin", big), file("app/tmp/", "", 01777),
+        file("app/run.cgi", "#!", 04755), file("app/group", "g", 02640), file(long_name, "L"), prefixed};
+    TempDir d;
+    auto got = read_section(1, place_section(d, tvpack::make_tar_gz(files)));
+    ASSERT_EQ(got.size(), files.size());
+    struct Want { const char* mode_text; const char* perms; } want[] = {
+        {"drwxr-xr-x ", "755"}, {"-rw-r--r-- ", "644"}, {"drwxrwxrwt ", "777"},
+        {"-rwsr-xr-x ", "755"}, {"-rw-r-S--- ", "640"}, {"-rw-r--r-- ", "644"}, {"-rw-r--r-- ", "644"}};
+    for (size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(got[i].name, files[i].name);
+        EXPECT_EQ(got[i].data, files[i].data) << files[i].name;
+        EXPECT_EQ(got[i].size, int32_t(files[i].data.size()));
+        EXPECT_EQ(got[i].mode_text, want[i].mode_text) << files[i].name;
+        EXPECT_EQ(got[i].permissions, want[i].perms);
+    }
+}
+
+TEST(TarReader, OneOpenSectionAtATime) {
+    TempDir d;
+    Placed p = place_section(d, tvpack::make_tar_gz({file("a", "1")}));
+    auto first = tv::make_tar_reader(), second = tv::make_tar_reader();
+    ASSERT_TRUE(first->OpenSection(p.path, p.offset, p.length));
+    EXPECT_FALSE(second->OpenSection(p.path, p.offset, p.length));
+    first->CloseSection();
+    EXPECT_TRUE(second->OpenSection(p.path, p.offset, p.length));
+    EXPECT_EQ(read_all(*second).size(), 1u);
+}
+
+TEST(TarReader, SkipEntryReportsShortData) {
+    TempDir d;
+    std::string tar = tvpack::make_tar({file("a.txt", std::string(2000, 'a'))});
+    tar.resize(512 + 1024);  // header and two of the four data blocks
+    Placed p = place_section(d, tvpack::gzip_compress(tar));
+    auto r = tv::make_tar_reader();
+    ASSERT_TRUE(r->OpenSection(p.path, p.offset, p.length));
+    tv::ArchiveEntry e;
+    ASSERT_TRUE(r->NextEntry(e));
+    EXPECT_FALSE(r->SkipEntry(e));
+    EXPECT_FALSE(r->NextEntry(e));
+}
+
+TEST(TarReader, EverySectionCutEndsTheWalkCleanly) {
+    std::vector<ArchiveFile> files = {file("a/", ""), file("a/one", std::string(3000, '1')),
+                                      file("a/" + std::string(200, 'x'), "two")};
+    std::string gz = tvpack::make_tar_gz(files);
+    TempDir d;
+    for (size_t cut = 0; cut < gz.size(); cut += 3) {
+        Placed p = place_section(d, gz.substr(0, cut), gz.substr(cut));  // the rest lies beyond the section
+        auto r = tv::make_tar_reader();
+        if (!r->OpenSection(p.path, p.offset, p.length)) continue;
+        auto got = read_all(*r);
+        ASSERT_LE(got.size(), files.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].name, files[i].name);
+            EXPECT_LE(got[i].data.size(), files[i].data.size());
+        }
+    }
+}
+
+TEST(TarReader, RefusesLongNamesBeyondTheRecord) {
+    std::string tar = tvpack::make_tar({file(std::string(1500, 'z'), "x"), file("after", "y")});
+    TempDir d;
+    auto got = read_section(1, place_section(d, tvpack::gzip_compress(tar)));
+    EXPECT_TRUE(got.empty());
+}
+
+TEST(TarReader, LinksAndDevicesCarryNoData) {
+    ArchiveFile link = file("evil", "");
+    link.type = '2';
+    link.link = "/etc/passwd";
+    ArchiveFile dev = file("dev", "");
+    dev.type = '3';
+    ArchiveFile fifo = file("fifo", "");
+    fifo.type = '6';
+    TempDir d;
+    auto got = read_section(1, place_section(d, tvpack::make_tar_gz({link, dev, fifo, file("ok", "data")})));
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0].mode_text[0], 'l');
+    EXPECT_EQ(got[1].mode_text[0], 'c');
+    EXPECT_EQ(got[2].mode_text[0], 'p');
+    EXPECT_EQ(got[3].data, "data");
+}

@@ -1,0 +1,96 @@
+#include "fixture.h"
+
+#include <cstring>
+
+using namespace tvtest;
+using tvpack::ArchiveFile;
+
+namespace {
+ArchiveFile file(std::string name, std::string data) {
+    ArchiveFile f;
+    f.name = std::move(name);
+    f.data = std::move(data);
+    return f;
+}
+void put32(std::string& s, size_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k) s[at + k] = char(v >> (8 * k));
+}
+size_t find_sig(const std::string& s, const char* sig, size_t from = 0) { return s.find(std::string(sig, 4), from); }
+}  // namespace
+
+TEST(ZipReader, WalksStoredAndDeflatedEntriesInsideAFile) {
+    std::string text(50000, 'q');
+    std::vector<ArchiveFile> files = {file("app/", ""), file("app/a.txt", text), file("app/b.bin", std::string("\0\1\2", 3))};
+    TempDir d;
+    for (bool deflate : {false, true}) {
+        auto got = read_section(2, place_section(d, tvpack::make_zip(files, deflate)));
+        ASSERT_EQ(got.size(), files.size());
+        for (size_t i = 0; i < files.size(); ++i) {
+            EXPECT_EQ(got[i].name, files[i].name);
+            EXPECT_EQ(got[i].data, files[i].data);
+            EXPECT_EQ(got[i].size, int32_t(files[i].data.size()));
+            EXPECT_EQ(got[i].mode_text, "");  // ZIP entries carry no mode text
+        }
+    }
+}
+
+TEST(ZipReader, KeepsTheWholeLongName) {
+    std::string name(150, 'n');
+    TempDir d;
+    auto got = read_section(2, place_section(d, tvpack::make_zip({file(name, "data")})));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].name, name);
+    EXPECT_EQ(got[0].data, "data");
+}
+
+TEST(ZipReader, OneOpenSectionAtATime) {
+    TempDir d;
+    Placed p = place_section(d, tvpack::make_zip({file("a", "1")}));
+    auto first = tv::make_zip_reader(), second = tv::make_zip_reader();
+    ASSERT_TRUE(first->OpenSection(p.path, p.offset, p.length));
+    EXPECT_FALSE(second->OpenSection(p.path, p.offset, p.length));
+    first->CloseSection();
+    EXPECT_TRUE(second->OpenSection(p.path, p.offset, p.length));
+}
+
+TEST(ZipReader, RefusesHostileDirectories) {
+    std::string good = tvpack::make_zip({file("a.txt", std::string(100, 'a')), file("b.txt", std::string(100, 'b'))}, false);
+    size_t eocd = find_sig(good, "PK\x05\x06");
+    size_t cd = find_sig(good, "PK\x01\x02");
+    size_t cd2 = find_sig(good, "PK\x01\x02", cd + 4);
+    struct Case { const char* why; std::string zip; } cases[] = {
+        {"directory beyond the section", [&] { auto z = good; put32(z, eocd + 16, 100000); return z; }()},
+        {"entry count beyond the directory", [&] { auto z = good; z[eocd + 8] = z[eocd + 10] = char(200); return z; }()},
+        {"second entry overlaps the first", [&] { auto z = good; put32(z, cd2 + 42, 0); return z; }()},
+        {"local header past the directory", [&] { auto z = good; put32(z, cd + 42, uint32_t(eocd)); return z; }()},
+        {"stored entry declaring more than it stores", [&] { auto z = good; put32(z, cd + 24, 1u << 30); return z; }()},
+        {"no end record", good.substr(0, eocd)},
+    };
+    TempDir d;
+    for (const Case& c : cases) {
+        Placed p = place_section(d, c.zip);
+        auto r = tv::make_zip_reader();
+        EXPECT_FALSE(r->OpenSection(p.path, p.offset, p.length)) << c.why;
+        EXPECT_FALSE(r->refusal().empty()) << c.why;
+    }
+}
+
+TEST(ZipReader, ABombStopsAtItsDeclaredSize) {
+    ArchiveFile bomb = file("bomb", std::string(1 << 20, 'B'));
+    bomb.declared_size = 1000;
+    TempDir d;
+    auto got = read_section(2, place_section(d, tvpack::make_zip({bomb})));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_LE(got[0].data.size(), 1000u);
+}
+
+TEST(ZipReader, EveryShortenedSectionIsRefused) {
+    // The bytes cut off still follow in the file: the reader must not reach for them.
+    std::string z = tvpack::make_zip({file("a/", ""), file("a/x", std::string(4000, 'x')), file("a/y", "y")});
+    TempDir d;
+    for (size_t cut = 0; cut < z.size(); cut += 5) {
+        Placed p = place_section(d, z.substr(0, cut), z.substr(cut));
+        auto r = tv::make_zip_reader();
+        EXPECT_FALSE(r->OpenSection(p.path, p.offset, p.length)) << cut;
+    }
+}
