@@ -15,7 +15,8 @@ struct FtpServerOptions {
     std::string root;                    // empty: a fresh TempDir owned by the server
     // Fault switches of ftpserver.py, e.g. {"--stor-fail", "451", "--delay-ms", "10"}:
     // --refuse-passive, --refuse-quoted-chmod, --stor-fail CODE, --stor-fail-count N,
-    // --refuse-after N, --max-cons N, --delay-ms MS, --drop-data-after BYTES, --refuse-login
+    // --refuse-after N, --max-cons N, --delay-ms MS, --drop-data-after BYTES,
+    // --drop-data-count N, --refuse-login
     std::vector<std::string> switches;
 };
 
@@ -29,6 +30,9 @@ struct LoggedCommand {
 class FtpServer {
 public:
     explicit FtpServer(FtpServerOptions options = {});
+    // Default login and a fresh root, with these fault switches.
+    explicit FtpServer(std::vector<std::string> switches)
+        : FtpServer(FtpServerOptions{"tester", "secret", "", std::move(switches)}) {}
     ~FtpServer();
     FtpServer(const FtpServer&) = delete;
     FtpServer& operator=(const FtpServer&) = delete;

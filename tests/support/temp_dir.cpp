@@ -26,16 +26,22 @@ TempDir::~TempDir() {
 std::string TempDir::file(const std::string& relative) const { return path_ + "/" + relative; }
 
 std::string TempDir::write(const std::string& relative, const std::string& content) const {
-    const std::filesystem::path p = file(relative);
-    std::filesystem::create_directories(p.parent_path());
+    write_file(file(relative), content);
+    return file(relative);
+}
+
+std::string TempDir::read(const std::string& relative) const { return read_file(file(relative)); }
+
+void TempDir::write_file(const std::string& path, const std::string& content) {
+    const std::filesystem::path p = path;
+    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
     if (!out) throw std::runtime_error("cannot write " + p.string());
-    return p.string();
 }
 
-std::string TempDir::read(const std::string& relative) const {
-    std::ifstream in(file(relative), std::ios::binary);
+std::string TempDir::read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();

@@ -19,6 +19,10 @@ public:
     // Whole content of path()/relative; empty if it cannot be read.
     std::string read(const std::string& relative) const;
 
+    // The same for any path: write creates the parent folders.
+    static void write_file(const std::string& path, const std::string& content);
+    static std::string read_file(const std::string& path);
+
 private:
     std::string path_;
 };

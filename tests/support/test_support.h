@@ -3,7 +3,7 @@
 // stops it in its destructor, so a failing test never leaves a server behind.
 //
 //   tvtest::TempDir dir;                      // removed with everything in it
-//   tvtest::FtpServer ftp({.switches = {"--delay-ms", "10"}});
+//   tvtest::FtpServer ftp(std::vector<std::string>{"--delay-ms", "10"});
 //   ftp.url("sub/")                           // "ftp://tester:secret@127.0.0.1:PORT/sub/"
 //   ftp.commands()                            // every command the server received
 //   tvtest::PhpServer web(ftp.root());        // serves the FTP root over HTTP

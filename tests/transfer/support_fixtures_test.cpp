@@ -9,7 +9,10 @@ using namespace tvtest;
 TEST(SupportFixtures, FtpServerStartsLogsAndStops) {
     int port = 0;
     {
-        FtpServer ftp({.user = "u s", .password = "p@ss"});
+        FtpServerOptions o;
+        o.user = "u s";
+        o.password = "p@ss";
+        FtpServer ftp(o);
         port = ftp.port();
         EXPECT_TRUE(port_open(port));
         EXPECT_EQ(ftp.url("a/"), "ftp://u%20s:p%40ss@127.0.0.1:" + std::to_string(port) + "/a/");

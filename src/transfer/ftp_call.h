@@ -1,0 +1,38 @@
+#pragma once
+// Internal to the transfer layer: one operation of a CFTPClient on a handle.
+// It takes the kept handle (keep and open) or makes a temporary one, applies the
+// common options, performs, and on destruction resets the handle (keeping its
+// connection) or destroys the temporary one.
+#include <curl/curl.h>
+
+#include <functional>
+#include <string>
+
+#include "transfer/ftp_client.h"
+
+namespace tv {
+
+struct CFTPClient::Call {
+    Call(CFTPClient& client, bool keep);
+    ~Call();
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+
+    // URL, upload flag, body sink, single-CWD, timeouts, active mode for data
+    // requests, directory-only for command requests, and the reply-line capture.
+    void common(const std::string& target, bool upload, bool carries_data, bool dir_only);
+    void progress_to(CTransferListener* listener);
+    int perform();
+    // At most three performs, stopping at a final result or a started stream;
+    // before_attempt runs before each one (rewinds what can be replayed).
+    int perform_with_retry(const std::function<void()>& before_attempt);
+
+    CFTPClient& c;
+    CURL* h = nullptr;
+    bool temporary = false;
+    ReplyCapture temp_reply;
+    ReplyCapture* reply = nullptr;
+    std::string url;
+};
+
+}  // namespace tv

@@ -1,0 +1,397 @@
+// The handle plumbing of CFTPClient: the options every request shares, the
+// callbacks, the retry loop, and the transfers that carry data.
+#include "transfer/ftp_client.h"
+
+#include <curl/curl.h>
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "transfer/ftp_call.h"
+#include "transfer/transfer_switches.h"
+
+namespace tv {
+
+static_assert(CUploadSource::kReadAbort == CURL_READFUNC_ABORT);
+
+bool transfer_result_is_final(int result, long response_code) {
+    switch (result) {
+    case CURLE_OK:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_REMOTE_ACCESS_DENIED:
+    case 10:  // the old "user/password incorrect" code
+    case CURLE_LOGIN_DENIED:  // how the library reports a refused login today
+    case CURLE_QUOTE_ERROR:
+    case CURLE_ABORTED_BY_CALLBACK:
+        return true;
+    case CURLE_FTP_COULDNT_RETR_FILE:
+    case CURLE_UPLOAD_FAILED:
+        return response_code == 550 || response_code == 553;
+    default:
+        return false;
+    }
+}
+
+void CFTPClient::ReplyCapture::feed(const char* data, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        const char ch = data[i];
+        if (ch == '\n') {
+            partial.push_back('\n');
+            if (partial.size() >= 3) line = partial;
+            partial.clear();
+        } else if (partial.size() < kMaxReplyLine) {
+            partial.push_back(ch);
+        }
+    }
+}
+
+void CFormData::AddField(const std::string& name, const char* value, std::size_t length) {
+    fields_.push_back({name, value, length});
+}
+
+// Library callbacks; friends of the client so that they reach its state.
+struct ClientCallbacks {
+    static size_t write(char* data, size_t size, size_t count, void* user) {
+        auto* c = static_cast<CFTPClient*>(user);
+        const size_t n = size * count;
+        if (c->buffer_.size() + n > c->body_limit_) {
+            c->body_overflow_ = true;
+            return 0;  // ends the transfer with a write error
+        }
+        c->buffer_.append(data, n);
+        return n;
+    }
+
+    static size_t read_buffer(char* dest, size_t size, size_t count, void* user) {
+        auto* c = static_cast<CFTPClient*>(user);
+        if (size != 1 || c->read_position_ >= c->buffer_.size()) return 0;
+        const size_t n = std::min(count, c->buffer_.size() - c->read_position_);
+        std::memcpy(dest, c->buffer_.data() + c->read_position_, n);
+        c->read_position_ += n;
+        return n;
+    }
+
+    static size_t read_source(char* dest, size_t size, size_t count, void* user) {
+        auto* c = static_cast<CFTPClient*>(user);
+        return c->source_ ? c->source_->Read(dest, size * count) : 0;
+    }
+
+    static int progress(void* user, curl_off_t dl_total, curl_off_t dl_now, curl_off_t ul_total,
+                        curl_off_t ul_now) {
+        auto* c = static_cast<CFTPClient*>(user);
+        if (!c->listener_) return 0;
+        return c->listener_->OnProgress(double(dl_total), double(dl_now), double(ul_total),
+                                        double(ul_now), c->progress_label, c->progress_index,
+                                        c->progress_count)
+                   ? 1
+                   : 0;
+    }
+
+    // Only incoming reply lines are looked at: the outgoing data, which carries
+    // the PASS command, is never kept or logged.
+    static int debug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+        if (type == CURLINFO_HEADER_IN)
+            static_cast<CFTPClient::ReplyCapture*>(user)->feed(data, size);
+        return 0;
+    }
+};
+
+namespace {
+
+bool is_ftp_url(const std::string& url) {
+    return url.size() >= 6 && strncasecmp(url.c_str(), "ftp://", 6) == 0;
+}
+
+// "scheme://authority" and the path after its first "/" (without that "/").
+void split_url(const std::string& url, std::string& origin, std::string& path) {
+    auto scheme_end = url.find("://");
+    auto slash = url.find('/', scheme_end == std::string::npos ? 0 : scheme_end + 3);
+    if (slash == std::string::npos) {
+        origin = url;
+        path.clear();
+    } else {
+        origin = url.substr(0, slash);
+        path = url.substr(slash + 1);
+    }
+}
+
+std::string escape_path(const std::string& text) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char ch : text) {
+        if (std::isalnum(ch) || std::strchr("/-._~", ch)) {
+            out += static_cast<char>(ch);
+        } else {
+            out += '%';
+            out += hex[ch >> 4];
+            out += hex[ch & 15];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---- Call -----------------------------------------------------------------
+
+CFTPClient::Call::Call(CFTPClient& client, bool keep) : c(client) {
+    transfer_global_init();
+    if (keep && c.handle_) {
+        h = c.handle_;
+        reply = &c.reply_;
+    } else {
+        h = curl_easy_init();
+        temporary = true;
+        reply = &temp_reply;
+    }
+}
+
+CFTPClient::Call::~Call() {
+    if (!h) return;
+    curl_easy_reset(h);  // clears every option, keeps the connection
+    if (temporary) curl_easy_cleanup(h);
+}
+
+void CFTPClient::Call::common(const std::string& target, bool upload, bool carries_data,
+                              bool dir_only) {
+    url = target;
+    const bool ftp = is_ftp_url(url);
+    const std::string effective = (!temporary && ftp) ? c.kept_url(url) : url;
+    curl_easy_setopt(h, CURLOPT_URL, effective.c_str());
+    curl_easy_setopt(h, CURLOPT_UPLOAD, upload ? 1L : 0L);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ClientCallbacks::write);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &c);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    // One CWD straight to the folder; the library itself skips a CWD into the
+    // folder it is already in and a TYPE that is already set.
+    curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, c.connect_timeout);
+    curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, c.response_timeout);
+    if (carries_data && GetActiveMode()) curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
+    // A folder URL without a body request: login, CWD and the commands, no data connection.
+    if (dir_only) curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    if (ftp) {
+        curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &ClientCallbacks::debug);
+        curl_easy_setopt(h, CURLOPT_DEBUGDATA, reply);
+        curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+    }
+}
+
+void CFTPClient::Call::progress_to(CTransferListener* listener) {
+    c.listener_ = listener;
+    if (!listener) return;
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &ClientCallbacks::progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &c);
+}
+
+int CFTPClient::Call::perform() {
+    CURLcode r = curl_easy_perform(h);
+    long code = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
+    c.last_result_ = r;
+    c.last_response_code_ = code;
+    if (!temporary && is_ftp_url(url)) c.remember_entry_path(h, url);
+    return r;
+}
+
+int CFTPClient::Call::perform_with_retry(const std::function<void()>& before_attempt) {
+    constexpr int kAttempts = 3;
+    int result = 0;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+        // A retry never reuses a connection that may be the one that failed.
+        if (attempt > 1) curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+        if (before_attempt) before_attempt();
+        result = perform();
+        if (transfer_result_is_final(result, c.last_response_code_)) break;
+        // A stream that has started cannot be replayed.
+        if (c.source_ && c.source_->BytesConsumed() != 0) break;
+        if (attempt < kAttempts) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return result;
+}
+
+// ---- CFTPClient -----------------------------------------------------------
+
+CFTPClient::CFTPClient() { transfer_global_init(); }
+
+CFTPClient::~CFTPClient() = default;
+
+bool CFTPClient::Open() {
+    transfer_global_init();
+    if (!handle_) handle_ = curl_easy_init();
+    return handle_ != nullptr;
+}
+
+bool CFTPClient::Close() {
+    if (handle_) curl_easy_cleanup(handle_);
+    handle_ = nullptr;
+    reply_.clear();
+    entry_origin_.clear();
+    entry_path_.clear();
+    last_origin_.clear();
+    last_dir_.clear();
+    last_absolute_ = false;
+    return true;
+}
+
+std::string CFTPClient::GetLastCurlError() const {
+    return curl_easy_strerror(static_cast<CURLcode>(last_result_));
+}
+
+std::string CFTPClient::GetLastResponse() const { return handle_ ? reply_.line : std::string(); }
+
+// On a kept connection a change of folder costs one CWD only when the folder is
+// absolute: a relative one makes the library first CWD back to the login folder.
+// So once the login folder (PWD at login) is known, new folders go out as
+// "/%2F<login folder>/<path>"; the same folder as last time keeps its spelling.
+std::string CFTPClient::kept_url(const std::string& url) {
+    std::string origin, path;
+    split_url(url, origin, path);
+    const auto slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const bool same_folder = origin == last_origin_ && dir == last_dir_;
+    last_origin_ = origin;
+    last_dir_ = dir;
+    const bool already_absolute = path.size() >= 3 && path[0] == '%' && path[1] == '2' &&
+                                  (path[2] == 'F' || path[2] == 'f');
+    const bool can_be_absolute = !already_absolute && !entry_path_.empty() &&
+                                 entry_path_[0] == '/' && origin == entry_origin_;
+    if (!same_folder) last_absolute_ = can_be_absolute;
+    if (!last_absolute_ || !can_be_absolute) return url;
+    std::string folder = escape_path(entry_path_.substr(1));
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return origin + "/%2F" + folder + path;
+}
+
+void CFTPClient::remember_entry_path(void* handle, const std::string& url) {
+    char* entry = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_FTP_ENTRY_PATH, &entry) != CURLE_OK || !entry) return;
+    const size_t n = std::strlen(entry);
+    if (n == 0 || n > kMaxReplyLine) return;
+    std::string path;
+    split_url(url, entry_origin_, path);
+    entry_path_.assign(entry, n);
+}
+
+int CFTPClient::transfer_download(const std::string& url, std::string& out, long timeout_seconds,
+                                  bool keep, bool retry, CTransferListener* listener,
+                                  std::size_t limit, bool single_shot) {
+    Call call(*this, keep && !single_shot);
+    if (!call.h) return last_result_ = CURLE_FAILED_INIT;
+    call.common(url, false, true, false);
+    if (timeout_seconds != -1) curl_easy_setopt(call.h, CURLOPT_TIMEOUT, timeout_seconds);
+    call.progress_to(listener);
+    body_limit_ = limit;
+    // Each attempt starts from an empty body, so a retry never appends to a partial one.
+    auto fresh_body = [this] {
+        buffer_.clear();
+        body_overflow_ = false;
+    };
+    int result;
+    if (retry) {
+        result = call.perform_with_retry(fresh_body);
+    } else {
+        fresh_body();
+        result = call.perform();
+    }
+    listener_ = nullptr;
+    if (result == CURLE_OK) out = buffer_;
+    return result;
+}
+
+int CFTPClient::Get(const std::string& url, std::string& out, bool retry) {
+    return transfer_download(url, out, -1, false, retry, nullptr, kMaxBodyBytes, true);
+}
+
+int CFTPClient::GetWithProgress(const std::string& url, CTransferListener* listener,
+                                std::string& out, bool keep) {
+    return transfer_download(url, out, -1, keep, true, listener, kMaxBodyBytes, false);
+}
+
+int CFTPClient::FTPList(const std::string& folder_url, std::string& out, long timeout_seconds,
+                        bool keep) {
+    return transfer_download(folder_url, out, timeout_seconds, keep, false, nullptr,
+                             kMaxListingBytes, false);
+}
+
+int CFTPClient::PutData(const std::string& file_url, const char* data, std::size_t length,
+                        bool retry, bool keep) {
+    buffer_.assign(data, length);
+    Call call(*this, keep);
+    if (!call.h) return last_result_ = CURLE_FAILED_INIT;
+    call.common(file_url, true, true, false);
+    curl_easy_setopt(call.h, CURLOPT_READFUNCTION, &ClientCallbacks::read_buffer);
+    curl_easy_setopt(call.h, CURLOPT_READDATA, this);
+    curl_easy_setopt(call.h, CURLOPT_INFILESIZE_LARGE, curl_off_t(length));
+    // The data is in memory, so every attempt sends all of it again.
+    auto rewind = [this] { read_position_ = 0; };
+    if (retry) return call.perform_with_retry(rewind);
+    rewind();
+    return call.perform();
+}
+
+int CFTPClient::PutFile(const std::string& file_url, CUploadSource* source,
+                        CTransferListener* listener, std::int64_t size, bool keep) {
+    source_ = source;
+    Call call(*this, keep);
+    if (!call.h) {
+        source_ = nullptr;
+        return last_result_ = CURLE_FAILED_INIT;
+    }
+    call.common(file_url, true, true, false);
+    curl_easy_setopt(call.h, CURLOPT_READFUNCTION, &ClientCallbacks::read_source);
+    curl_easy_setopt(call.h, CURLOPT_READDATA, this);
+    if (size != -1) curl_easy_setopt(call.h, CURLOPT_INFILESIZE_LARGE, curl_off_t(size));
+    call.progress_to(listener);
+    if (listener)
+        listener->OnProgress(0, 0, double(size), 0, progress_label, progress_index, progress_count);
+    read_position_ = 0;
+    int result = call.perform_with_retry(nullptr);
+    if (listener && result == CURLE_OK)
+        listener->OnProgress(0, 0, double(size), double(size), progress_label, progress_index,
+                             progress_count);
+    listener_ = nullptr;
+    source_ = nullptr;
+    return result;
+}
+
+int CFTPClient::PostForm(const std::string& url, const CFormData& form, std::string& out) {
+    Call call(*this, false);
+    if (!call.h) return last_result_ = CURLE_FAILED_INIT;
+    CURL* h = call.h;
+    curl_mime* mime = curl_mime_init(h);
+    if (!mime) return last_result_ = CURLE_OUT_OF_MEMORY;
+    for (const auto& f : form.fields()) {
+        curl_mimepart* part = curl_mime_addpart(mime);
+        if (!part || curl_mime_name(part, f.name.c_str()) != CURLE_OK ||
+            curl_mime_data(part, f.value, f.length) != CURLE_OK) {
+            curl_mime_free(mime);
+            return last_result_ = CURLE_OUT_OF_MEMORY;
+        }
+    }
+    call.url = url;
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    // UPLOAD 0 selects GET, so it has to come before the form selects POST.
+    curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(h, CURLOPT_MIMEPOST, mime);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, connect_timeout);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ClientCallbacks::write);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
+    body_limit_ = kMaxBodyBytes;
+    buffer_.clear();
+    int result = call.perform();
+    curl_easy_setopt(h, CURLOPT_MIMEPOST, nullptr);
+    curl_mime_free(mime);
+    if (result == CURLE_OK) out = buffer_;
+    return result;
+}
+
+}  // namespace tv

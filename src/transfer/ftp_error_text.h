@@ -1,0 +1,15 @@
+#pragma once
+#include <string>
+
+namespace tv {
+
+// The user message for a transfer result code; empty when there is none, and the
+// caller then shows the library's own text (CFTPClient::GetLastCurlError).
+std::string FTPErrorText(int result);
+
+// Translation of the message pieces; the application installs the catalog lookup.
+// Without one, texts pass through unchanged.
+using TransferTranslator = std::string (*)(const std::string&);
+void set_transfer_translator(TransferTranslator translate);
+
+}  // namespace tv
