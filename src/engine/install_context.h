@@ -94,6 +94,9 @@ class InstallContext {
   std::vector<std::string> server_paths;
   int64_t overall_total() const { return overall_total_.load(); }
   void set_overall_total(int64_t v) { overall_total_ = v; }
+  // Parallel FTP connections of the upload: 5 at start, halved after the server refuses some.
+  int connections() const { return connections_.load(); }
+  void set_connections(int n) { connections_ = n < 1 ? 1 : n; }
 
   // --- language and documents ---
   // The interface's language as its canonical name, empty when the toolkit does not know it.
@@ -151,6 +154,7 @@ class InstallContext {
   int files_format_ = 0;
   std::string ui_language_;
   std::atomic<int64_t> overall_total_{0};
+  std::atomic<int> connections_{5};
 
   ListenerSlot listener_{nullptr};
   TransferProgress upload_progress_{category_upload, false, false};
