@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 
 namespace tv {
@@ -157,7 +158,13 @@ public:
 
     bool CloseSection() override {
         stream_.reset();
-        if (t_) tar_close(t_);
+        if (t_) {
+            // tar_close leaves the last header's long names behind.
+            free(t_->th_buf.gnu_longname);
+            free(t_->th_buf.gnu_longlink);
+            t_->th_buf.gnu_longname = t_->th_buf.gnu_longlink = nullptr;
+            tar_close(t_);
+        }
         t_ = nullptr;
         if (mine_) g_tar.open = false;
         mine_ = false;

@@ -85,7 +85,9 @@ TEST_P(SampleRoundTrip, EveryFieldAndEntryComesBack) {
     std::string error;
     ASSERT_TRUE(Json::parse(file_text(kSample + "/PACKAGE.json"), spec, error));
     const Json& pkg = *j.get("package");
-    for (const auto& [key, want] : spec.members) {
+    for (size_t k = 0; k < spec.keys.size(); ++k) {
+        const std::string& key = spec.keys[k];
+        const Json& want = spec.values[k];
         const Json* got = pkg.get(key);
         if (want.is(Json::String)) { ASSERT_TRUE(got); EXPECT_EQ(got->str, want.str) << key; }
         if (want.is(Json::Bool)) { ASSERT_TRUE(got); EXPECT_EQ(got->b, want.b) << key; }

@@ -6,8 +6,8 @@
 namespace tvpack {
 
 const Json* Json::get(const std::string& key) const {
-    for (const auto& m : members)
-        if (m.first == key) return &m.second;
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (keys[i] == key) return &values[i];
     return nullptr;
 }
 
@@ -80,7 +80,8 @@ struct Parser {
                 if (i >= s.size() || s[i] != ':') return fail("expected ':'");
                 ++i;
                 if (!value(m)) return false;
-                v.members.emplace_back(std::move(key), std::move(m));
+                v.keys.push_back(std::move(key));
+                v.values.push_back(std::move(m));
                 ws();
                 if (i < s.size() && s[i] == ',') { ++i; continue; }
                 if (i < s.size() && s[i] == '}') { ++i; break; }

@@ -14,7 +14,8 @@ struct Json {
     double num = 0;
     std::string str;
     std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> members;  // keeps key order
+    std::vector<std::string> keys;  // object members, in their order
+    std::vector<Json> values;
 
     const Json* get(const std::string& key) const;
     bool is(Kind k) const { return kind == k; }
