@@ -14,6 +14,8 @@ std::string tr(const char* text) {
 
 void set_transfer_translator(TransferTranslator translate) { g_translate = translate; }
 
+std::string transfer_tr(const char* text) { return tr(text); }
+
 std::string FTPErrorText(int result) {
     switch (result) {
     case 28: return tr("Connection timed out.");

@@ -11,5 +11,7 @@ std::string FTPErrorText(int result);
 // Without one, texts pass through unchanged.
 using TransferTranslator = std::string (*)(const std::string&);
 void set_transfer_translator(TransferTranslator translate);
+// One literal through the installed translation (unchanged without one).
+std::string transfer_tr(const char* text);
 
 }  // namespace tv

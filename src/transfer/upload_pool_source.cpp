@@ -1,0 +1,79 @@
+#include "transfer/upload_pool_source.h"
+
+#include <algorithm>
+
+#include "transfer/upload_pool.h"
+#include "transfer/upload_pool_thread.h"
+
+namespace tv {
+
+namespace {
+// The next thread may take its file once fewer bytes than this remain to be read.
+constexpr int64_t kWakeAhead = 16384;
+}  // namespace
+
+bool PoolEntrySource::start() {
+  thread_.wait_read();
+  pool_.take_turn(thread_);
+  started_ = true;
+  return true;
+}
+
+void PoolEntrySource::end_of_data() {
+  end_reported_ = true;
+  if (big_file_ && !nearly_reported_) {
+    nearly_reported_ = true;
+    pool_.nearly_done(thread_.number());
+  }
+  pool_.file_read(size_, true);
+  pool_.finished_reading(thread_.number());
+}
+
+std::size_t PoolEntrySource::Read(char* dest, std::size_t n) {
+  if (!started_) start();
+  if (pool_.stopping()) {
+    pool_.write_log("Thread " + std::to_string(thread_.number()) +
+                    " is aborting its read op (path " + path_ + ")\n");
+    return kReadAbort;
+  }
+  if (end_reported_) return 0;
+  if (!stream_) stream_ = pool_.open_next_file();
+  if (!stream_) {
+    damaged_ = true;
+    return kReadAbort;
+  }
+  const int k = stream_->Read(dest, static_cast<int>(std::min(chunk_, n)));
+  if (k < 0) {
+    damaged_ = true;
+    return kReadAbort;
+  }
+  consumed_ += k;
+  if (big_file_ && !nearly_reported_ && consumed_ + kWakeAhead > size_) {
+    nearly_reported_ = true;
+    pool_.nearly_done(thread_.number());
+  }
+  if (k == 0 || consumed_ >= size_) {
+    if (k == 0 && consumed_ != size_) {
+      // The entry holds fewer bytes than its header promised.
+      damaged_ = true;
+      return kReadAbort;
+    }
+    end_of_data();
+  }
+  return static_cast<std::size_t>(k);
+}
+
+bool PoolEntrySource::finish() {
+  if (!started_) start();
+  if (pool_.stopping() || damaged_) return false;
+  if (end_reported_) return true;
+  if (!stream_) stream_ = pool_.open_next_file();
+  if (!stream_ || consumed_ != size_) {
+    damaged_ = true;
+    return false;
+  }
+  end_of_data();
+  return true;
+}
+
+}  // namespace tv

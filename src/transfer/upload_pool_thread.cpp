@@ -1,0 +1,234 @@
+#include "transfer/upload_pool_thread.h"
+
+#include <chrono>
+
+#include "state/sem_guard.h"
+#include "transfer/upload_pool.h"
+#include "transfer/upload_pool_source.h"
+
+namespace tv {
+
+namespace {
+constexpr std::int64_t kBigFile = 16384;
+constexpr auto kFolderPoll = std::chrono::milliseconds(100);
+const char* kUnreadable = "Unable to read the package archive.";
+}  // namespace
+
+CFTPThread::CFTPThread(UploadPool& pool, int number, int kind, bool delete_first)
+    : pool_(pool), number_(number), kind_(kind), delete_first_(delete_first),
+      caps_(pool.setup_.caps) {}
+
+CFTPThread::~CFTPThread() { join(); }
+
+void CFTPThread::start() {
+  thread_ = std::thread([this] { entry(); });
+}
+
+void CFTPThread::join() {
+  if (thread_.joinable()) thread_.join();
+}
+
+bool CFTPThread::finished() {
+  SemGuard hold(finished_lock_);
+  return finished_;
+}
+
+void CFTPThread::entry() {
+  client_.Open();
+  switch (kind_) {
+    case UploadPool::kUpload: run_upload(); break;
+    case UploadPool::kDelete: run_delete(); break;
+    case UploadPool::kPermissions: run_permissions(); break;
+    default: break;
+  }
+  client_.Close();
+  pool_.ended_.release();
+}
+
+bool CFTPThread::OnProgress(double dt, double d, double ut, double u, const std::string& label,
+                            int index, int count) {
+  if (pool_.stopping()) return true;
+  pool_.pass_pause_gate();
+  if (pool_.stopping()) return true;
+  return turn_holder_ ? pool_.forward_progress(dt, d, ut, u, label, index, count) : false;
+}
+
+// ---------------------------------------------------------------- upload
+
+void CFTPThread::run_upload() {
+  for (;;) {
+    wake_.acquire();
+    if (pool_.stopping()) return;
+    // Folders are dealt with on the way; the thread goes on until it has taken a file.
+    for (;;) {
+      WorkItem item;
+      int index = 0;
+      if (!pool_.take_item(item, index)) {
+        keep_ring_turning();
+        return;
+      }
+      const std::string url = ftp_login_dir_url(item.account);
+      if (!make_parents(url, item.path)) return;
+      if (item.is_folder()) continue;
+      if (!upload_file(url, item, index)) return;
+      break;
+    }
+  }
+}
+
+void CFTPThread::keep_ring_turning() {
+  {
+    SemGuard hold(finished_lock_);
+    finished_ = true;
+  }
+  while (!pool_.stopping()) {
+    read_.acquire();
+    if (pool_.stopping()) return;
+    pool_.nearly_done(number_);
+    pool_.finished_reading(number_);
+    wake_.acquire();
+  }
+}
+
+bool CFTPThread::make_parents(const std::string& url, const std::string& path) {
+  std::vector<std::string> mine;
+  for (std::size_t i = 1; i < path.size(); ++i) {
+    if (path[i] != '/') continue;
+    std::string prefix = path.substr(0, i + 1);
+    for (;;) {
+      const auto state = pool_.claim_folder(prefix);
+      if (state == UploadPool::Folder::claimed) mine.push_back(prefix);
+      if (state != UploadPool::Folder::busy) break;
+      // Another thread is creating it.
+      if (pool_.stopping()) return false;
+      std::this_thread::sleep_for(kFolderPoll);
+    }
+  }
+  for (const std::string& prefix : mine) {
+    if (client_.FTPChangeDir(url, prefix, true) == 0) {
+      pool_.folder_exists(prefix);
+      continue;
+    }
+    const std::size_t entry = pool_.journal_add(false, prefix, 0);
+    if (client_.FTPMkDir(url, prefix, true) != 0) {
+      fail("FTPMkDir", prefix, false, client_.GetLastResponse());
+      return false;
+    }
+    pool_.folder_exists(prefix);
+    pool_.journal_done(entry);
+  }
+  return true;
+}
+
+bool CFTPThread::upload_file(const std::string& url, const WorkItem& item, int index) {
+  const bool already = pool_.was_created(item.path);
+  const bool big = item.size >= kBigFile && !already;
+  const bool has_data = item.size >= 0 && !already;
+  if (!big) pool_.nearly_done(number_);
+  if (already) {
+    // Uploaded by an earlier run: its data is passed over in the archive.
+    read_.acquire();
+    if (pool_.stopping()) return false;
+    pool_.take_turn(*this);
+    if (!pool_.skip_next_file()) {
+      fail("PutFile", item.path, false, kUnreadable);
+      return false;
+    }
+    pool_.file_read(item.size, false);
+  } else {
+    if (delete_first_ && client_.FTPDelete(url, item.path, true) != 0) {
+      fail("FTPDelete", item.path, true, client_.GetLastResponse());
+      return false;
+    }
+    const std::size_t entry = pool_.journal_add(true, item.path, item.size);
+    PoolEntrySource source(pool_, *this, item.path, item.size, pool_.chunk_size(), big);
+    client_.progress_index = index;
+    client_.progress_count = pool_.FileCount();
+    client_.progress_label = item.path;
+    const int r = client_.PutFile(url + item.path, &source, this, item.size, true);
+    // Confirmed only once the server has the whole file, so that a restart sends it again
+    // when the transfer broke after its last byte was read.
+    if (r == 0 && source.finish()) {
+      pool_.journal_done(entry);
+    } else if (source.damaged()) {
+      fail("PutFile", item.path, true, kUnreadable);
+      return false;
+    } else if (r == 42 || pool_.stopping()) {
+      return !pool_.stopping();
+    } else {
+      std::string handed = client_.GetLastResponse();
+      if (client_.GetLastResponseCode() < 400)
+        handed = r == 55 ? "Perhaps the connection has failed, or the FTP server disk is full."
+                         : client_.GetLastCurlError();
+      fail("PutFile", item.path, true, handed);
+      return false;
+    }
+  }
+  if (!has_data) pool_.finished_reading(number_);
+  return true;
+}
+
+void CFTPThread::fail(const char* operation, const std::string& what, bool with_code,
+                      const std::string& handed_text) {
+  log_failure(std::string("Error in CFTPThread::Entry: ") + operation + " " + what + "\n",
+              with_code);
+  pool_.report_error(client_.GetLastResult(), handed_text);
+}
+
+void CFTPThread::log_failure(const std::string& first_line, bool with_code) {
+  std::string last = client_.GetLastResponse();
+  if (last.empty() || last.back() != '\n') last += "\n";
+  std::vector<std::string> lines = {first_line, client_.GetLastCurlError() + "\n",
+                                    "Last response from FTP server: " + last};
+  if (with_code)
+    lines.push_back("FTP response code : " + std::to_string(client_.GetLastResponseCode()) + "\n");
+  pool_.write_log_lines(lines);
+}
+
+// ---------------------------------------------------------------- delete and permissions
+
+void CFTPThread::run_delete() {
+  WorkItem item;
+  int index = 0;
+  while (pool_.take_item(item, index)) {
+    pool_.pass_pause_gate();
+    if (pool_.stopping()) return;
+    const std::string url = ftp_login_dir_url(item.account);
+    const int r = item.is_folder() ? client_.FTPRmDir(url, item.path, true)
+                                   : client_.FTPDelete(url, item.path, true);
+    // What cannot be removed stays; removal goes on with the rest.
+    if (r == 0) pool_.item_done(item);
+  }
+}
+
+void CFTPThread::run_permissions() {
+  const std::string file_default = caps_.uploaded_file_permission;
+  const std::string folder_default = caps_.uploaded_folder_permission;
+  const std::string package_folder = pool_.setup_.base_path + "/";
+  const bool server_perms = pool_.setup_.use_server_perms;
+  WorkItem item;
+  int index = 0;
+  while (pool_.take_item(item, index)) {
+    const bool is_package = item.path == package_folder;
+    const std::string& fallback = item.is_folder() ? folder_default : file_default;
+    std::string mode = is_package && server_perms ? folder_default : item.mode;
+    // A ZIP package gives no modes: there is nothing to set for its items.
+    const bool skip = mode.empty() || (!is_package && (item.mode == fallback ||
+                                                       (server_perms && !item.custom)));
+    if (!skip) {
+      pool_.write_log(std::string("CHMOD ") + (item.custom ? "(custom) " : "") + mode + " " +
+                      item.path + "\n");
+      const std::string url = ftp_login_dir_url(item.account);
+      if (client_.FTPSetPermission(url, item.path, mode, true) != 0) {
+        log_failure("Error in CFTPThread::ChangePermissions " + item.path + "\n", false);
+        pool_.report_error(client_.GetLastResult(), client_.GetLastResponse());
+        return;
+      }
+    }
+    pool_.item_done(item);
+    pool_.pass_pause_gate();
+    if (pool_.stopping()) return;
+  }
+}
+
+}  // namespace tv
