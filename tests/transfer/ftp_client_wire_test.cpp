@@ -306,3 +306,26 @@ TEST(FtpClientWire, PostFormSendsExactBinaryFields) {
     EXPECT_EQ(out, "blob=610062ff0063:6;text=782079267a:5;empty=:0;");
     EXPECT_EQ(c.GetLastResponseCode(), 200);
 }
+
+TEST(FtpClientWire, ServerConnectionLimitsAnswer421) {
+    {
+        FtpServer ftp(Lines{"--refuse-after", "1"});
+        CFTPClient c;
+        EXPECT_EQ(c.FTPChangeDir(ftp.url(), "", false), 0);
+        EXPECT_NE(c.FTPChangeDir(ftp.url(), "", false), 0);
+        EXPECT_EQ(c.GetLastResponseCode(), 421);
+    }
+    {
+        FtpServer ftp(Lines{"--max-cons", "1"});
+        CFTPClient first, second;
+        ASSERT_TRUE(first.Open());
+        ASSERT_TRUE(second.Open());
+        EXPECT_EQ(first.FTPChangeDir(ftp.url(), "", true), 0);  // stays connected
+        EXPECT_NE(second.FTPChangeDir(ftp.url(), "", true), 0);
+        EXPECT_EQ(second.GetLastResponse().substr(0, 4), "421 ");
+        first.Close();
+        EXPECT_TRUE(wait_until([&] { return second.FTPChangeDir(ftp.url(), "", true) == 0; },
+                               std::chrono::seconds(10)));
+        second.Close();
+    }
+}
