@@ -1,0 +1,173 @@
+#include "engine/installation_chain.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace tv {
+
+namespace {
+
+int64_t steady_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+const char* const kRetry = "Retry?";
+const char* const kSkip = "SKIP";
+
+}  // namespace
+
+std::string setup_caption(const std::string& package_name) {
+  return package_name.empty() ? "Setup" : package_name + " Setup";
+}
+
+InstallationChain::InstallationChain(ChainTarget& target, ChainCallbacks callbacks, Clock clock)
+    : target_(target), cb_(std::move(callbacks)), clock_(clock ? std::move(clock) : Clock(steady_ms)) {}
+
+bool InstallationChain::start() {
+  target_.clear_loader_client_route();
+  finished_ = false;
+  install_problem_ = false;
+  current_ = target_.remote() ? EngineTask::upload_package : EngineTask::install_local;
+  return target_.start(current_);
+}
+
+// Every task the chain starts goes through here, so the log shows the chain's path.
+void InstallationChain::run(EngineTask task) {
+  current_ = task;
+  target_.start(task);
+}
+
+void InstallationChain::clean_up() {
+  progress_.cleanup();
+  run(EngineTask::tidy);
+}
+
+void InstallationChain::finish() {
+  finished_ = true;
+  current_ = EngineTask::none;
+  if (cb_.finished) cb_.finished(install_problem_);
+}
+
+void InstallationChain::on_status(int code) { progress_.status(code, now()); }
+
+void InstallationChain::on_progress(const ProgressReport& report) {
+  progress_.progress(report, now());
+  if (auto kbps = progress_.take_speed_hint()) target_.speed_hint(*kbps);
+}
+
+void InstallationChain::on_done(int code, const std::string& text) {
+  switch (code) {
+    case done::package_uploaded:
+    case done::package_unpacked:
+      target_.set_package_uploaded();
+      run(EngineTask::check_loaders);
+      break;
+    case done::loader_ready:
+      target_.set_product_verified();
+      if (target_.post_install_after_config())
+        clean_up();
+      else
+        run(EngineTask::run_post_install);
+      break;
+    case done::tidy_done:
+      finish();
+      break;
+    case done::post_install_run:
+      if (!text.empty() && cb_.message) cb_.message(text, false);
+      clean_up();
+      break;
+    default:
+      break;
+  }
+  progress_.reset_gauges();
+}
+
+void InstallationChain::retry_or_give_up(const std::string& question, EngineTask retry,
+                                         bool clean_up_after) {
+  if (cb_.ask_yes_no && cb_.ask_yes_no(question)) {
+    run(retry);
+    return;
+  }
+  install_problem_ = true;
+  if (clean_up_after)
+    clean_up();
+  else
+    finish();
+}
+
+void InstallationChain::on_loader_error(const std::string& text, bool offer_report,
+                                        bool is_question, int link) {
+  bool go_on = text == kSkip || !is_question;
+  if (text != kSkip) {
+    const bool cancel = cb_.error_dialog && cb_.error_dialog(text, offer_report, is_question);
+    if (is_question) {
+      target_.answer_tasks(cancel ? answer_cancel : answer_retry);
+      go_on = cancel;
+    }
+  }
+  if (go_on) {
+    if (target_.loader_client_route()) {
+      run(EngineTask::check_loaders);
+    } else {
+      install_problem_ = true;
+      clean_up();
+    }
+  }
+  if (link != -1 && cb_.open_url) cb_.open_url(target_.loader_helper_url());
+}
+
+void InstallationChain::on_refused_connections(const std::string& text) {
+  target_.resume_and_abort();
+  const int n = target_.connections();
+  if (n < 2) {
+    retry_or_give_up(text + "\n" + kRetry, EngineTask::upload_package, false);
+    return;
+  }
+  char line[128];
+  std::snprintf(line, sizeof line,
+                "Too many FTP connections (%i)... silently dropping to %i connections\n", n, n / 2);
+  target_.log("FTP error:");
+  target_.log(text);
+  target_.log(line);
+  target_.set_connections(n / 2);
+  run(EngineTask::upload_package);
+}
+
+void InstallationChain::on_error(int code, const std::string& text, bool offer_report,
+                                 bool is_question, int link) {
+  // A task asking about its own work (e.g. files made under other settings) waits for the
+  // answer and goes on by itself; the chain does not move.
+  if (is_question && code != error::loader) {
+    const bool yes = cb_.ask_yes_no && cb_.ask_yes_no(text);
+    target_.answer_tasks(yes ? answer_retry : answer_cancel);
+    return;
+  }
+  switch (code) {
+    case error::upload:
+      retry_or_give_up("Error uploading file to FTP server:\n" + text + "\n" + kRetry,
+                       EngineTask::upload_package, true);
+      break;
+    case error::local_install:
+      retry_or_give_up(text + "\n" + kRetry, EngineTask::install_local, true);
+      break;
+    case error::loader:
+      on_loader_error(text, offer_report, is_question, link);
+      break;
+    case error::connections_refused:
+      on_refused_connections(text);
+      break;
+    case error::permissions:
+      target_.resume_and_abort();
+      retry_or_give_up(std::string("An error was encountered while setting permissions on the FTP "
+                                   "server.\n") +
+                           "The server returned the following response:\n\n" + text + "\n" + kRetry,
+                       EngineTask::upload_package, false);
+      break;
+    default:
+      if (cb_.message) cb_.message(text, true);
+      break;
+  }
+}
+
+}  // namespace tv

@@ -1,0 +1,97 @@
+#pragma once
+// The installation chain: which task follows each completion, and what each error leads to
+// (retry, fewer connections, clean-up). The actions page and tarvolo-install both drive it:
+// they deliver the engine's reports on their own thread (never on a worker) and answer the
+// questions the chain asks through its callbacks.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/engine_codes.h"
+#include "engine/installation_chain_progress.h"
+
+namespace tv {
+
+// What the chain acts on: the tasks and the flags it reads and writes. The context's
+// implementation is ContextChainTarget; tests give a small fake.
+class ChainTarget {
+ public:
+  virtual ~ChainTarget() = default;
+  // upload_package, install_local, check_loaders, run_post_install or tidy.
+  virtual bool start(EngineTask task) = 0;
+  // Resume, then abort the newest running task.
+  virtual void resume_and_abort() = 0;
+  virtual void answer_tasks(int value) = 0;
+  virtual void speed_hint(int kilobytes_per_second) = 0;
+  virtual void log(const std::string& text) = 0;
+
+  virtual bool remote() const = 0;
+  virtual bool post_install_after_config() const = 0;
+  virtual void set_package_uploaded() = 0;
+  virtual void set_product_verified() = 0;
+  virtual bool loader_client_route() const = 0;
+  virtual void clear_loader_client_route() = 0;
+  virtual int connections() const = 0;
+  virtual void set_connections(int n) = 0;
+  // The loader helper page's address (opened after a loader that does not work).
+  virtual std::string loader_helper_url() const = 0;
+};
+
+// How the chain talks to the person (or to the options that stand in for one).
+struct ChainCallbacks {
+  // A Yes/No question with a warning icon; true for Yes.
+  std::function<bool(const std::string& text)> ask_yes_no;
+  // The error dialog with the report offer. For a question, true means the user chose Cancel;
+  // otherwise the return value is ignored.
+  std::function<bool(const std::string& text, bool offer_report, bool is_question)> error_dialog;
+  // A message box with an OK button.
+  std::function<void(const std::string& text, bool warning)> message;
+  std::function<void(const std::string& url)> open_url;
+  // The chain has ended: move to the done page. `problem` is the wizard's install_problem.
+  std::function<void(bool problem)> finished;
+};
+
+class InstallationChain {
+ public:
+  using Clock = std::function<int64_t()>;  // milliseconds, monotonic
+
+  InstallationChain(ChainTarget& target, ChainCallbacks callbacks, Clock clock = {});
+
+  // Page entry: clears loader_client_route and starts upload_package or install_local.
+  bool start();
+
+  // The engine's reports, delivered on the controlling thread.
+  void on_status(int code);
+  void on_progress(const ProgressReport& report);
+  void on_done(int code, const std::string& text);
+  void on_error(int code, const std::string& text, bool offer_report, bool is_question, int link);
+
+  const ProgressView& view() const { return progress_.view(); }
+  const ProgressFormatter& progress() const { return progress_; }
+  bool finished() const { return finished_; }
+  bool install_problem() const { return install_problem_; }
+  // The task the chain started last (EngineTask::none before start()).
+  EngineTask current_task() const { return current_; }
+
+ private:
+  void run(EngineTask task);
+  void clean_up();
+  void finish();
+  void retry_or_give_up(const std::string& question, EngineTask retry, bool clean_up_after);
+  void on_loader_error(const std::string& text, bool offer_report, bool is_question, int link);
+  void on_refused_connections(const std::string& text);
+  int64_t now() const { return clock_(); }
+
+  ChainTarget& target_;
+  ChainCallbacks cb_;
+  Clock clock_;
+  ProgressFormatter progress_;
+  EngineTask current_ = EngineTask::none;
+  bool install_problem_ = false;
+  bool finished_ = false;
+};
+
+// The setup caption of every box: the package name followed by " Setup".
+std::string setup_caption(const std::string& package_name);
+
+}  // namespace tv

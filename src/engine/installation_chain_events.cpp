@@ -1,0 +1,121 @@
+#include "engine/installation_chain_events.h"
+
+#include "engine/installation_chain.h"
+
+namespace tv {
+
+void ChainEventQueue::push(ChainEvent e) {
+  lock_.acquire();
+  events_.push_back(std::move(e));
+  lock_.release();
+  queued_.release();
+}
+
+bool ChainEventQueue::pop(ChainEvent& out, std::chrono::milliseconds timeout) {
+  if (!queued_.try_acquire_for(timeout)) return false;
+  lock_.acquire();
+  const bool any = !events_.empty();
+  if (any) {
+    out = std::move(events_.front());
+    events_.pop_front();
+  }
+  lock_.release();
+  return any;
+}
+
+void ChainEventQueue::clear() {
+  lock_.acquire();
+  const size_t n = events_.size();
+  events_.clear();
+  lock_.release();
+  // A gate count left over from a racing push only makes a later pop return false once.
+  for (size_t i = 0; i < n; ++i)
+    if (!queued_.try_acquire()) break;
+}
+
+void ChainEventQueue::OnStatus(int code) {
+  ChainEvent e;
+  e.kind = ChainEvent::status;
+  e.code = code;
+  push(std::move(e));
+}
+
+void ChainEventQueue::OnProgress(int category, int64_t file_done, int64_t overall_done,
+                                 int64_t file_size, int64_t overall_total, int64_t bytes_this_run,
+                                 const std::string& file_name, int file_index, int file_count) {
+  ChainEvent e;
+  e.kind = ChainEvent::progress;
+  e.report = ProgressReport{category,  file_done, overall_done, file_size, overall_total,
+                            bytes_this_run, file_name, file_index, file_count};
+  push(std::move(e));
+}
+
+void ChainEventQueue::OnDone(int code, const std::string& text) {
+  ChainEvent e;
+  e.kind = ChainEvent::done;
+  e.code = code;
+  e.text = text;
+  push(std::move(e));
+}
+
+void ChainEventQueue::OnError(int code, const std::string& text, bool offer_report,
+                              bool is_question, int link) {
+  ChainEvent e;
+  e.kind = ChainEvent::error;
+  e.code = code;
+  e.text = text;
+  e.offer_report = offer_report;
+  e.is_question = is_question;
+  e.link = link;
+  push(std::move(e));
+}
+
+void ChainEventQueue::OnCheckStep(int code) {
+  ChainEvent e;
+  e.kind = ChainEvent::check_step;
+  e.code = code;
+  push(std::move(e));
+}
+
+void ChainEventQueue::OnWebResult(bool ok) {
+  ChainEvent e;
+  e.kind = ChainEvent::web_result;
+  e.ok = ok;
+  push(std::move(e));
+}
+
+void ChainEventQueue::OnCheckFailed(long response_code, int result_code, const std::string& text) {
+  ChainEvent e;
+  e.kind = ChainEvent::check_failed;
+  e.response_code = response_code;
+  e.result_code = result_code;
+  e.text = text;
+  push(std::move(e));
+}
+
+void ChainEventQueue::OnPrepared() {
+  ChainEvent e;
+  e.kind = ChainEvent::prepared;
+  push(std::move(e));
+}
+
+void ChainEventQueue::OnRemovalResult(bool result) {
+  ChainEvent e;
+  e.kind = ChainEvent::removal_done;
+  e.ok = result;
+  push(std::move(e));
+}
+
+bool deliver(InstallationChain& chain, const ChainEvent& e) {
+  switch (e.kind) {
+    case ChainEvent::status: chain.on_status(e.code); return true;
+    case ChainEvent::progress: chain.on_progress(e.report); return true;
+    case ChainEvent::done: chain.on_done(e.code, e.text); return true;
+    case ChainEvent::error:
+      chain.on_error(e.code, e.text, e.offer_report, e.is_question, e.link);
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace tv

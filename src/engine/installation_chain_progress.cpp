@@ -1,0 +1,225 @@
+#include "engine/installation_chain_progress.h"
+
+#include <cstdio>
+
+#include "engine/engine_codes.h"
+
+namespace tv {
+
+namespace {
+
+std::string format(const char* pattern, long long a, long long b = 0, long long c = 0) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, pattern, a, b, c);
+  return buf;
+}
+
+std::string base_name(const std::string& path) {
+  const auto slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+constexpr int status_removal_progress = 3;
+constexpr int status_removal_progress_local = 4;
+
+}  // namespace
+
+int per_mille(int64_t value, int64_t total) {
+  if (total <= 0 || value <= 0) return 0;
+  if (value >= total) return ProgressFormatter::gauge_range;
+  // Multiply first for the exact figure, in a width that cannot overflow.
+  return static_cast<int>(static_cast<__int128>(value) * ProgressFormatter::gauge_range / total);
+}
+
+std::string amount_line(int64_t done, int64_t size, int gauge) {
+  if (size < 1024) return format("%lld bytes of %lld bytes (%lld%%)", done, size, gauge / 10);
+  return format("%lldKB of %lldKB (%lld%%)", done / 1024, size / 1024, gauge / 10);
+}
+
+std::string minutes_seconds(int64_t seconds) {
+  if (seconds < 0) seconds = 0;
+  return format("%02lld:%02lld", seconds / 60, seconds % 60);
+}
+
+void ProgressFormatter::restore_labels() {
+  view_.current_file_label = "Current File:";
+  view_.overall_label = "Overall Progress:";
+}
+
+void ProgressFormatter::disable_time_rows() {
+  view_.time_rows_enabled = false;
+  view_.speed.clear();
+  view_.elapsed.clear();
+  view_.remaining.clear();
+}
+
+void ProgressFormatter::status(int code, int64_t now_ms) {
+  last_status_ms_ = previous_event_ms_ = now_ms;
+  previous_overall_ = 0;
+  view_.status = code;
+  switch (code) {
+    case status::package_upload:
+      reset_gauges();
+      restore_labels();
+      view_.elapsed.clear();
+      view_.remaining = "Calculating...";
+      view_.task = "Transferring Package";
+      view_.file_label = "Step:";
+      view_.step = "Connecting to server";
+      break;
+    case status::unpacking:
+      reset_gauges();
+      restore_labels();
+      view_.task = "Unpacking files";
+      break;
+    case status::removal:
+    case status::removal_2:
+      view_.time_rows_enabled = false;
+      view_.file_row_enabled = false;
+      reset_gauges();
+      view_.cancel_enabled = true;
+      view_.step = "Connecting to server";
+      view_.task = "Removing partial installation";
+      break;
+    case status::loader_install:
+      loader_attempt_ = 0;
+      view_.task = "Installing Veltrax Loaders";
+      view_.file_label = "Step:";
+      view_.step.clear();
+      disable_time_rows();
+      view_.file_line.clear();
+      view_.overall_line.clear();
+      view_.file_row_enabled = false;
+      reset_gauges();
+      break;
+    case status::folder_structure:
+    case status::permissions:
+      disable_time_rows();
+      view_.file_row_enabled = false;
+      reset_gauges();
+      view_.task = code == status::permissions ? "Setting package file and folder permissions"
+                                                : "Creating package folder structure on server";
+      break;
+    case status::archive_upload:
+      reset_gauges();
+      view_.time_rows_enabled = view_.file_row_enabled = true;
+      view_.task = "Uploading package archive";
+      break;
+    case status::loader_transfer:
+      view_.task = "Installing Veltrax Loaders";
+      if (loader_attempt_ > 0) view_.task += format(" (attempt %lld)", loader_attempt_ + 1);
+      ++loader_attempt_;
+      break;
+    case 128:
+      view_.step = "Establishing connection to Veltrax";
+      break;
+    case 129:
+      reset_gauges();
+      view_.step = "Transferring Loaders from Veltrax to target server";
+      break;
+    case 130:
+      reset_gauges();
+      view_.overall_label = "Download Progress:";
+      view_.step = "Downloading Loaders to local machine";
+      break;
+    case 131:
+      reset_gauges();
+      view_.overall_label = "Upload Progress:";
+      view_.step = "Uploading Loaders to target server";
+      break;
+    default:
+      break;
+  }
+}
+
+void ProgressFormatter::progress(const ProgressReport& r, int64_t now_ms) {
+  const int c = r.category;
+  const int64_t elapsed_ms = now_ms - last_status_ms_;
+  const int64_t elapsed_s = elapsed_ms / 1000;
+  const bool stalled = now_ms - previous_event_ms_ > stall_ms;
+  if (stalled) previous_event_ms_ = now_ms;
+
+  int file_gauge = per_mille(r.file_done, r.file_size);
+  int overall_gauge = per_mille(r.overall_done, r.overall_total);
+  const bool removal = c == status_removal_progress || c == status_removal_progress_local;
+  const std::string file_label =
+      format("File %lld/%lld:", r.file_index + (removal ? 0 : 1), r.file_count);
+  if (c != category_loader) view_.step = base_name(r.file_name);
+
+  std::string speed, elapsed, remaining, file_line, overall_line;
+  if (view_.status == status::folder_structure) {
+    file_gauge = 0;
+    overall_gauge = r.file_count > 0 ? per_mille(r.file_index, r.file_count) : 0;
+  } else {
+    elapsed = minutes_seconds(elapsed_s);
+    if (c != category_upload && c != category_local) {
+      if (elapsed_s != 0 && r.file_index > 0) {
+        const double rate = static_cast<double>(r.file_index) / static_cast<double>(elapsed_s);
+        remaining = format("%llds", static_cast<long long>((r.file_count - r.file_index) / rate));
+      }
+    } else {
+      if (elapsed_ms != 0) {
+        const double speed_bps = static_cast<double>(r.bytes_this_run) * 1000.0 / elapsed_ms;
+        if (speed_bps != 0) {
+          const double to_send = static_cast<double>(r.overall_total - (r.overall_done - r.bytes_this_run));
+          const auto left = static_cast<int64_t>(to_send / speed_bps - elapsed_ms / 1000.0);
+          char buf[48];
+          std::snprintf(buf, sizeof buf, "%.1fKB/s", speed_bps / 1024.0);
+          speed = buf;
+          if (elapsed_ms > speed_hint_after_ms) speed_hint_ = static_cast<int>(speed_bps / 1024.0);
+          remaining = minutes_seconds(left);
+        }
+      }
+      file_line = amount_line(r.file_done, r.file_size, file_gauge);
+      overall_line = amount_line(r.overall_done, r.overall_total, overall_gauge);
+      if (r.overall_done == previous_overall_) {
+        // Nothing moved: leave the display alone but for the clock.
+        if (stalled) {
+          view_.speed.clear();
+          view_.remaining = "Transfer stalled...";
+        }
+        view_.elapsed = elapsed;
+        return;
+      }
+    }
+  }
+
+  if (elapsed_ms < calculating_ms && view_.status != status::folder_structure)
+    remaining = "Calculating...";
+  if (c == status_removal_progress || c == status_removal_progress_local || c == category_loader ||
+      c == status::permissions) {
+    speed.clear();
+    elapsed.clear();
+    remaining.clear();
+  }
+  if (overall_gauge != view_.overall_gauge) gauge_moved_ms_ = now_ms;
+  view_.file_gauge = file_gauge;
+  view_.overall_gauge = overall_gauge;
+  previous_overall_ = r.overall_done;
+  view_.file_line = file_line;
+  view_.overall_line = overall_line;
+  view_.speed = speed;
+  view_.remaining = remaining;
+  view_.elapsed = elapsed;
+  if (c != category_loader) view_.file_label = file_label;
+}
+
+void ProgressFormatter::cleanup() {
+  view_ = ProgressView{};
+  view_.task = "Removing temporary files";
+  view_.file_label.clear();
+  view_.speed.clear();
+  view_.elapsed.clear();
+  view_.remaining.clear();
+  view_.current_file_label.clear();
+  view_.overall_label.clear();
+  view_.time_rows_enabled = view_.file_row_enabled = false;
+}
+
+std::optional<int> ProgressFormatter::take_speed_hint() {
+  auto hint = speed_hint_;
+  speed_hint_.reset();
+  return hint;
+}
+
+}  // namespace tv

@@ -1,0 +1,236 @@
+// The installation chain's table: which task follows each completion and what each error
+// leads to, on a fake target that records the tasks started and the questions asked.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "engine/installation_chain.h"
+
+namespace tv {
+namespace {
+
+struct FakeTarget : ChainTarget {
+  std::vector<std::string> calls;  // "start 4", "abort", "answer 2", "hint 12"
+  std::vector<std::string> log_lines;
+  bool is_remote = true, after_config = false, uploaded = false, verified = false;
+  bool client_route = false;
+  int conns = 5;
+
+  bool start(EngineTask t) override {
+    calls.push_back("start " + std::to_string(static_cast<int>(t)));
+    return true;
+  }
+  void resume_and_abort() override { calls.push_back("abort"); }
+  void answer_tasks(int v) override { calls.push_back("answer " + std::to_string(v)); }
+  void speed_hint(int kbps) override { calls.push_back("hint " + std::to_string(kbps)); }
+  void log(const std::string& t) override { log_lines.push_back(t); }
+  bool remote() const override { return is_remote; }
+  bool post_install_after_config() const override { return after_config; }
+  void set_package_uploaded() override { uploaded = true; }
+  void set_product_verified() override { verified = true; }
+  bool loader_client_route() const override { return client_route; }
+  void clear_loader_client_route() override { client_route = false; }
+  int connections() const override { return conns; }
+  void set_connections(int n) override { conns = n; }
+  std::string loader_helper_url() const override { return "http://h/app/veltrax/helper.php"; }
+};
+
+// Answers come from a script; every text shown is recorded.
+struct Person {
+  std::deque<bool> answers;  // for ask_yes_no and error_dialog (true: Yes / Cancel)
+  std::vector<std::string> shown;
+  std::vector<std::string> opened;
+  int finished = 0;
+  bool problem = false;
+
+  ChainCallbacks callbacks() {
+    ChainCallbacks cb;
+    cb.ask_yes_no = [this](const std::string& t) { shown.push_back("ask: " + t); return next(); };
+    cb.error_dialog = [this](const std::string& t, bool report, bool question) {
+      shown.push_back(std::string("dialog") + (report ? " report" : "") +
+                      (question ? " question" : "") + ": " + t);
+      return question ? next() : false;
+    };
+    cb.message = [this](const std::string& t, bool warning) {
+      shown.push_back(std::string(warning ? "warn: " : "info: ") + t);
+    };
+    cb.open_url = [this](const std::string& u) { opened.push_back(u); };
+    cb.finished = [this](bool p) { ++finished; problem = p; };
+    return cb;
+  }
+  bool next() {
+    if (answers.empty()) return false;
+    const bool a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+};
+
+constexpr const char* upload = "start 0";
+constexpr const char* local = "start 1";
+constexpr const char* loaders = "start 4";
+constexpr const char* tidy = "start 5";
+constexpr const char* post_install = "start 10";
+
+class Chain : public ::testing::Test {
+ protected:
+  FakeTarget target;
+  Person person;
+  int64_t clock_ms = 0;
+  InstallationChain chain{target, person.callbacks(), [this] { return clock_ms; }};
+
+  std::vector<std::string> calls() const { return target.calls; }
+};
+
+TEST_F(Chain, RemoteRunFromUploadToTheDonePage) {
+  target.client_route = true;
+  ASSERT_TRUE(chain.start());
+  EXPECT_FALSE(target.client_route);
+  chain.on_status(1);
+  chain.on_done(1, "");
+  EXPECT_TRUE(target.uploaded);
+  chain.on_done(5, "");
+  EXPECT_TRUE(target.verified);
+  chain.on_done(11, "OK");
+  EXPECT_EQ(chain.view().task, "Removing temporary files");
+  EXPECT_EQ(person.finished, 0);
+  chain.on_done(6, "");
+  EXPECT_EQ(calls(), (std::vector<std::string>{upload, loaders, post_install, tidy}));
+  EXPECT_EQ(person.shown, std::vector<std::string>{"info: OK"});
+  EXPECT_EQ(person.finished, 1);
+  EXPECT_FALSE(person.problem);
+  EXPECT_TRUE(chain.finished());
+}
+
+TEST_F(Chain, LocalRunDeferredPostInstallAndEmptyReply) {
+  target.is_remote = false;
+  chain.start();
+  chain.on_done(2, "");
+  EXPECT_TRUE(target.uploaded);
+  chain.on_done(5, "");
+  chain.on_done(11, "");
+  chain.on_done(6, "");
+  // An empty script reply shows nothing.
+  EXPECT_EQ(calls(), (std::vector<std::string>{local, loaders, post_install, tidy}));
+
+  FakeTarget deferred;
+  deferred.is_remote = false;
+  deferred.after_config = true;
+  Person p;
+  InstallationChain c(deferred, p.callbacks());
+  c.start();
+  c.on_done(2, "");
+  c.on_done(5, "");
+  EXPECT_EQ(deferred.calls, (std::vector<std::string>{local, loaders, tidy}));
+  EXPECT_TRUE(person.shown.empty());
+}
+
+TEST_F(Chain, UploadAndLocalErrorsAskToRetry) {
+  chain.start();
+  person.answers = {true, false};
+  chain.on_error(0, "451 busy", false, false, -1);
+  chain.on_error(0, "451 busy", false, false, -1);
+  EXPECT_EQ(person.shown[0], "ask: Error uploading file to FTP server:\n451 busy\nRetry?");
+  EXPECT_EQ(calls(), (std::vector<std::string>{upload, upload, tidy}));
+  chain.on_done(6, "");
+  EXPECT_TRUE(person.problem);
+
+  FakeTarget t2;
+  t2.is_remote = false;
+  Person p2;
+  p2.answers = {false};
+  InstallationChain c2(t2, p2.callbacks());
+  c2.start();
+  c2.on_error(2, "Unable to read the package archive.", false, false, -1);
+  EXPECT_EQ(p2.shown[0], "ask: Unable to read the package archive.\nRetry?");
+  EXPECT_EQ(t2.calls, (std::vector<std::string>{local, tidy}));
+  EXPECT_TRUE(c2.install_problem());
+}
+
+TEST_F(Chain, RefusedConnectionsHalveThenAsk) {
+  chain.start();
+  chain.on_error(240, "421 Too many connections", false, false, -1);
+  EXPECT_EQ(target.conns, 2);
+  chain.on_error(240, "421 Too many connections", false, false, -1);
+  EXPECT_EQ(target.conns, 1);
+  ASSERT_GE(target.log_lines.size(), 3u);
+  EXPECT_EQ(target.log_lines[0], "FTP error:");
+  EXPECT_EQ(target.log_lines[2], "Too many FTP connections (5)... silently dropping to 2 connections\n");
+  EXPECT_TRUE(person.shown.empty());
+  // With one connection left the user decides; No ends the chain without the tidy.
+  person.answers = {false};
+  chain.on_error(240, "421 Too many connections", false, false, -1);
+  EXPECT_EQ(person.shown, std::vector<std::string>{"ask: 421 Too many connections\nRetry?"});
+  EXPECT_EQ(calls(), (std::vector<std::string>{upload, "abort", upload, "abort", upload, "abort"}));
+  EXPECT_EQ(person.finished, 1);
+  EXPECT_TRUE(person.problem);
+}
+
+TEST_F(Chain, PermissionErrorRetriesTheUpload) {
+  chain.start();
+  person.answers = {true};
+  chain.on_error(241, "550 no", false, false, -1);
+  EXPECT_EQ(person.shown[0],
+            "ask: An error was encountered while setting permissions on the FTP server.\n"
+            "The server returned the following response:\n\n550 no\nRetry?");
+  EXPECT_EQ(calls(), (std::vector<std::string>{upload, "abort", upload}));
+  EXPECT_EQ(target.conns, 5);
+}
+
+TEST_F(Chain, LoaderErrors) {
+  chain.start();
+  chain.on_done(1, "");
+  // A question answered with retry: the task tries again, the chain stays.
+  person.answers = {false};
+  chain.on_error(5, "No connection", false, true, -1);
+  EXPECT_EQ(calls().back(), "answer 0");
+  // Cancel with the client route set: a new check_loaders.
+  target.client_route = true;
+  person.answers = {true};
+  chain.on_error(5, "Clicking Cancel will use an alternative method.\n", true, true, -1);
+  EXPECT_EQ(person.shown.back(), "dialog report question: Clicking Cancel will use an alternative method.\n");
+  EXPECT_EQ(calls(), (std::vector<std::string>{upload, loaders, "answer 0", "answer 2", loaders}));
+  // "SKIP" shows nothing and goes on.
+  const size_t shown = person.shown.size();
+  chain.on_error(5, "SKIP", true, false, -1);
+  EXPECT_EQ(person.shown.size(), shown);
+  EXPECT_EQ(calls().back(), loaders);
+  // A loader that does not work: the message, clean-up, then the helper page.
+  target.client_route = false;
+  chain.on_error(5, "Application files have now been uploaded", false, false, 1);
+  EXPECT_EQ(calls().back(), tidy);
+  EXPECT_EQ(person.opened, std::vector<std::string>{"http://h/app/veltrax/helper.php"});
+  EXPECT_TRUE(chain.install_problem());
+}
+
+TEST_F(Chain, TaskQuestionsAreAnsweredWithoutMovingOn) {
+  target.is_remote = false;
+  chain.start();
+  person.answers = {true, false};
+  chain.on_error(2, "Settings changed.\nDelete installation files created with previous settings?",
+                 false, true, -1);
+  chain.on_error(0, "Settings changed.\nDelete?", false, true, -1);
+  EXPECT_EQ(calls(), (std::vector<std::string>{local, "answer 0", "answer 2"}));
+  EXPECT_EQ(person.shown[0],
+            "ask: Settings changed.\nDelete installation files created with previous settings?");
+  // Other errors are shown and change nothing.
+  chain.on_error(6, "It was not possible to delete some temporary files", false, false, -1);
+  EXPECT_EQ(person.shown.back(), "warn: It was not possible to delete some temporary files");
+  EXPECT_EQ(calls().size(), 3u);
+}
+
+TEST_F(Chain, ProgressFeedsTheViewAndTheSpeedHint) {
+  chain.start();
+  chain.on_status(14);
+  clock_ms = 8000;
+  chain.on_progress(ProgressReport{1, 1024, 81920, 2048, 163840, 81920, "a/b.php", 0, 3});
+  EXPECT_EQ(chain.view().overall_line, "80KB of 160KB (50%)");
+  EXPECT_EQ(calls().back(), "hint 10");
+  chain.on_done(1, "");
+  EXPECT_EQ(chain.view().overall_gauge, 0);
+}
+
+}  // namespace
+}  // namespace tv
