@@ -8,7 +8,7 @@ TaskBody task_body(EngineTask task) {
       /* install_local       */ &run_install_local,
       /* check_account       */ nullptr,
       /* remove_installation */ nullptr,
-      /* check_loaders       */ nullptr,
+      /* check_loaders       */ &run_check_loaders,
       /* tidy                */ nullptr,
       /* check_web_server    */ nullptr,
       /* none                */ nullptr,

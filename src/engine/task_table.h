@@ -12,5 +12,6 @@ using TaskBody = void (*)(InstallerWorkerThread&);
 TaskBody task_body(EngineTask task);
 
 void run_install_local(InstallerWorkerThread& worker);
+void run_check_loaders(InstallerWorkerThread& worker);
 
 }  // namespace tv

@@ -1,0 +1,73 @@
+#include "engine/removal.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "engine/entry_path.h"
+#include "engine/helper_requests.h"
+#include "engine/task_control.h"
+#include "state/encoders.h"
+#include "transfer/ftp_client.h"
+
+namespace tv {
+
+std::string account_folder_url(const InstallSettings& s) {
+  std::string url = ftp_login_dir_url(s);
+  if (url.back() != '/') url += '/';
+  return url;
+}
+
+bool delete_server_paths(std::vector<std::string>& server_paths, const SettingsSnapshot& settings) {
+  if (server_paths.empty()) return true;
+  CFTPClient client;
+  std::string reply;
+  const bool ok = client.Get(delete_files_url(settings, server_paths), reply, true) == 0;
+  if (ok) server_paths.clear();
+  return ok;
+}
+
+namespace {
+
+bool delete_one(const CreatedItem& item, bool file, CFTPClient& client, TaskControl& control) {
+  control.log("Deleting : " + item.path + "\n");
+  const SettingsSnapshot& s = item.settings;
+  if (s.remote) {
+    const std::string url = account_folder_url(s);
+    const int r = file ? client.FTPDelete(url, item.path, true) : client.FTPRmDir(url, item.path, true);
+    if (r == 0) return true;
+    control.log("Error deleting " + item.path + ", FTP response " +
+                std::to_string(client.GetLastResponseCode()) + "\n");
+    return false;
+  }
+  const std::string path = target_folder(s.local_dir) + item.path;
+  if ((file ? ::unlink(path.c_str()) : ::rmdir(path.c_str())) == 0) return true;
+  control.log("Error deleting " + path + ": " + std::strerror(errno) + "\n");
+  return false;
+}
+
+bool delete_list(CreatedItems& list, bool file, bool all, CFTPClient& client, TaskControl& control) {
+  bool ok = true;
+  auto& items = list.items();
+  for (size_t i = items.size(); i-- > 0;) {
+    if (!all && !items[i].temporary) continue;
+    if (delete_one(items[i], file, client, control))
+      items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+    else
+      ok = false;
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool delete_created_items(CreatedItems& files, CreatedItems& folders, bool all, CFTPClient& client,
+                          TaskControl& control) {
+  control.log("Deleting FTP Created Files\n");
+  const bool files_ok = delete_list(files, true, all, client, control);
+  const bool folders_ok = delete_list(folders, false, all, client, control);
+  return files_ok && folders_ok;
+}
+
+}  // namespace tv
