@@ -12,6 +12,13 @@ using TaskBody = void (*)(InstallerWorkerThread&);
 TaskBody task_body(EngineTask task);
 
 void run_install_local(InstallerWorkerThread& worker);
+void run_check_account(InstallerWorkerThread& worker);
+void run_check_web_server(InstallerWorkerThread& worker);
 void run_check_loaders(InstallerWorkerThread& worker);
+void run_tidy(InstallerWorkerThread& worker);
+void run_remove_installation(InstallerWorkerThread& worker);
+void run_retrieve_config(InstallerWorkerThread& worker);
+void run_save_config(InstallerWorkerThread& worker);
+void run_post_install(InstallerWorkerThread& worker);
 
 }  // namespace tv

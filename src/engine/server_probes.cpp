@@ -1,0 +1,281 @@
+#include "engine/server_probes.h"
+
+#include <chrono>
+#include <semaphore>
+#include <thread>
+
+#include "engine/account_check.h"
+#include "engine/engine_codes.h"
+#include "engine/helper_requests.h"
+#include "engine/install_context.h"
+#include "transfer/ftp_client.h"
+
+namespace tv {
+
+namespace {
+
+std::counting_semaphore<1> g_permissions_lock{1};
+ServerPermissions g_permissions;
+
+class Probes {
+ public:
+  Probes(InstallContext& ctx, TaskControl& control, EngineListener* listener)
+      : ctx_(ctx),
+        control_(control),
+        listener_(listener),
+        s_(ctx.snapshot()),
+        shown_(without_web_login(s_)),
+        caps_(ctx.caps) {}
+
+  bool run() {
+    const bool ok = probe();
+    ctx_.caps = caps_;
+    return ok;
+  }
+
+ private:
+  bool probe();
+  bool upload(const NamedFile& file, const char* what);
+  bool ask(const std::string& command, const char* suffix, std::string& reply);
+  void ask_flag(int code, const char* command, const char* suffix, uint8_t ServerCaps::*field);
+  void status(int code) {
+    if (listener_) listener_->OnStatus(code);
+  }
+  void log(const std::string& text) { control_.log(text); }
+  void log_value(int code, int value) {
+    log("Server caps id " + std::to_string(code) + " : " + std::to_string(value) + "\n");
+  }
+
+  InstallContext& ctx_;
+  TaskControl& control_;
+  EngineListener* listener_;
+  SettingsSnapshot s_;
+  SettingsSnapshot shown_;  // for logged addresses: no web login in them
+  ServerCaps caps_;
+  CFTPClient client_;
+};
+
+// The file goes next to the utility files: by FTP for a remote target, else into the folder.
+bool Probes::upload(const NamedFile& file, const char* what) {
+  if (!plain_file_name(file.name)) {
+    log(std::string("Refusing to write ") + what + " with a path in its name: " + file.name + "\n");
+    return false;
+  }
+  const std::string relative = s_.work_path + "/" + file.name;
+  bool ok;
+  if (s_.remote) {
+    std::string account = ftp_login_dir_url(s_), shown = ftp_url(s_);
+    if (account.back() != '/') account += '/';
+    if (shown.back() != '/') shown += '/';
+    log(std::string("Uploading ") + what + " to " + shown + relative + "\n");
+    ok = client_.PutData(account + relative, file.data.data(), file.data.size(), true, false) == 0;
+  } else {
+    std::string base = s_.local_dir;
+    if (!base.empty() && base.back() != '/') base += '/';
+    ok = write_local_file(base + relative, file.data);
+  }
+  if (!ok) {
+    log("Failed!\n");
+    return false;
+  }
+  ctx_.created_files.add(CreatedItem{s_, relative, true, true});
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return true;
+}
+
+bool Probes::ask(const std::string& command, const char* suffix, std::string& reply) {
+  reply.clear();
+  if (client_.Get(setup_request_url(s_, command), reply, true) == 0) return true;
+  log("Error testing server caps - " + setup_script_url(shown_) + suffix);
+  reply.clear();
+  return false;
+}
+
+void Probes::ask_flag(int code, const char* command, const char* suffix,
+                      uint8_t ServerCaps::*field) {
+  status(code);
+  std::string reply;
+  caps_.*field = ask(command, suffix, reply) && reply_truth(reply);
+  log_value(code, caps_.*field);
+}
+
+bool Probes::probe() {
+  using namespace probe_status;
+  const PackageInfo& package = ctx_.package();
+  std::string reply;
+
+  if (!control_.keep_going()) return false;
+  status(encoded_upload);
+  if (!upload(package.encoded_test_file, "encoded file")) return false;
+  if (!control_.keep_going()) return false;
+  status(setup_upload);
+  if (!upload(package.setup_script, "setup script")) return false;
+
+  if (!control_.keep_going()) return false;
+  status(encoded_url);
+  const std::string encoded_url = helper_script_url(s_, package.encoded_test_file.name);
+  const std::string encoded_shown = helper_script_url(shown_, package.encoded_test_file.name);
+  log("Encoded PHP script URL : " + encoded_shown + "\n");
+  status(loader_version);
+  if (client_.Get(encoded_url + "?cmd=version", reply, true) != 0) {
+    log("Error testing server caps - " + encoded_shown + "\n");
+    return false;
+  }
+  if (parse_loader_version(reply, caps_.loader_major, caps_.loader_minor)) {
+    caps_.loader_present = 1;
+    log("Loaders present - version " + loggable_reply(reply) + "\n");
+  } else {
+    caps_.loader_present = 0;
+    log("Loaders not present: response: \n\n" + loggable_reply(reply) + "\n\n");
+  }
+
+  if (!control_.keep_going()) return false;
+  const std::string setup_shown = setup_script_url(shown_);
+  log("Config script URL: " + setup_shown + "\n");
+  status(uname);
+  if (client_.Get(setup_request_url(s_, "uname"), reply, true) != 0) {
+    log("Error testing server caps - " + setup_shown + "\n");
+    return false;
+  }
+  if (reply_says_missing(reply)) {
+    log("PHP setup script not found on the remote server.\n" + setup_shown + "\n");
+    return false;
+  }
+  set_caps_text(caps_.uname, reply);
+
+  if (!control_.keep_going()) return false;
+  status(testmode);
+  std::string file_mode, folder_mode;
+  if (ask("testmode", " testmode\n", reply) && !reply.empty() &&
+      parse_testmode(reply, file_mode, folder_mode)) {
+    set_caps_text(caps_.uploaded_file_permission, file_mode);
+    set_caps_text(caps_.uploaded_folder_permission, folder_mode);
+    set_server_permissions(file_mode, folder_mode);
+  } else {
+    caps_.uploaded_file_permission[0] = '\0';
+  }
+  log(std::string("Uploaded file permission: ") + caps_.uploaded_file_permission + "\n");
+  log(std::string("Uploaded folder permission: ") + caps_.uploaded_folder_permission + "\n");
+
+  if (!control_.keep_going()) return false;
+  status(uname_m);
+  std::string machine_reply;
+  ask("uname-m", " uname-m\n", machine_reply);
+  const std::string full(caps_.uname);
+  set_caps_text(caps_.operating_system, full.substr(0, full.find(' ')));
+  if (full.rfind("Win", 0) != 0) {
+    const auto blank = full.rfind(' ');
+    set_caps_text(caps_.machine, full.substr(blank == std::string::npos ? 0 : blank + 1, 4));
+  } else {
+    set_caps_text(caps_.machine, machine_reply);
+  }
+  log("Server UNAME : " + loggable_reply(full) + "\n");
+  log("Server UNAME -m : " + loggable_reply(machine_reply) + "\n");
+
+  if (!control_.keep_going()) return false;
+  status(extension_dir);
+  ask("extensions-dir", " ext dir\n", reply);
+  set_caps_text(caps_.extension_folder, reply);
+  log(std::string("PHP extensions folder: ") + caps_.extension_folder + "\n");
+
+  if (!control_.keep_going()) return false;
+  ask_flag(can_write, "can-write", " canwrite\n", &ServerCaps::can_write);
+
+  if (!control_.keep_going()) return false;
+  if (s_.remote && caps_.chmod_works) {
+    std::string account = ftp_login_dir_url(s_);
+    if (account.back() != '/') account += '/';
+    client_.FTPSetPermission(account, s_.work_path + "/" + s_.utility_file_1, "666", false);
+    ask_flag(can_append, "can-append", " can append\n", &ServerCaps::can_append);
+  } else {
+    caps_.can_append = 0;
+  }
+
+  if (!control_.keep_going()) return false;
+  status(bad_extensions);
+  ask("get-bad-extensions", " bad extensions\n", reply);
+  caps_.debugger_extension = reply.find("dbg") != std::string::npos;
+  caps_.ixed_extension = reply.find("ixed") != std::string::npos;
+  log("Server caps id 40 : " + loggable_reply(reply) + "i\n");
+
+  if (!control_.keep_going()) return false;
+  status(server_software);
+  ask("server-software", " server soft\n", reply);
+  const char* software = reply.find("Apache") != std::string::npos ? "Apache"
+                         : reply.find("IIS") != std::string::npos  ? "IIS"
+                                                                    : "Unknown";
+  set_caps_text(caps_.server_software, software);
+  log(std::string("Server caps id 25 : ") + software + "\n");
+
+  if (!control_.keep_going()) return false;
+  if (caps_.loader_present) {
+    ask_flag(loaders_loaded, "loaders-loaded", " loaders loaded\n", &ServerCaps::loaders_loaded);
+  } else {
+    caps_.loaders_loaded = 0;
+    log_value(loaders_loaded, 0);
+  }
+
+  struct FlagProbe {
+    int code;
+    const char* command;
+    const char* suffix;
+    uint8_t ServerCaps::*field;
+  };
+  static const FlagProbe kFlags[] = {
+      {thread_safe, "thread-safe", " ts\n", &ServerCaps::thread_safe},
+      {cgi, "cgi", " CGI\n", &ServerCaps::cgi},
+      {debug, "debug", " debug\n", &ServerCaps::debug},
+      {test_dl, "test-dl", " dl\n", &ServerCaps::test_dl},
+      {safe_mode, "safe-mode", " safemode\n", &ServerCaps::safe_mode},
+      {extension_dir_exists, "extension-dir-exists", " extdir exists\n",
+       &ServerCaps::extension_folder_exists},
+      {url_open, "test-url-open", " url open\n", &ServerCaps::url_open},
+  };
+  for (const auto& f : kFlags) {
+    if (!control_.keep_going()) return false;
+    ask_flag(f.code, f.command, f.suffix, f.field);
+  }
+
+  if (!control_.keep_going()) return false;
+  status(gzip);
+  const bool gzip_answered = ask("test-gzip", " gzip\n", reply);
+  if (reply.size() > 10)
+    log("Error testing GZip support : response: \n\n" + loggable_reply(reply) + "\n\n");
+  caps_.gzip = gzip_answered && reply_truth(reply);
+  log_value(gzip, caps_.gzip);
+
+  if (!control_.keep_going()) return false;
+  status(unzip);
+  caps_.unzip = ask("test-unzip", " unzip\n", reply) && reply_says_unzip(reply);
+  log_value(unzip, caps_.unzip);
+
+  if (!control_.keep_going()) return false;
+  status(php_version);
+  ask("php-version", " PHP version\n", reply);
+  log("Version of PHP installed on server : " + loggable_reply(reply) + "\n");
+  set_caps_text(caps_.php_version, reply);
+  caps_.php_major = caps_.php_minor = caps_.php_release = 0;
+  parse_php_version(reply, caps_.php_major, caps_.php_minor, caps_.php_release);
+  return true;
+}
+
+}  // namespace
+
+bool run_server_probes(InstallContext& ctx, TaskControl& control, EngineListener* listener) {
+  return Probes(ctx, control, listener).run();
+}
+
+ServerPermissions server_permissions() {
+  g_permissions_lock.acquire();
+  ServerPermissions p = g_permissions;
+  g_permissions_lock.release();
+  return p;
+}
+
+void set_server_permissions(const std::string& file, const std::string& folder) {
+  g_permissions_lock.acquire();
+  g_permissions = {file.substr(0, 3), folder.substr(0, 3)};
+  g_permissions_lock.release();
+}
+
+}  // namespace tv
