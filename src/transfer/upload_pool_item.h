@@ -19,6 +19,14 @@ struct WorkItem {
   bool is_folder() const { return !path.empty() && path.back() == '/'; }
 };
 
+// The account's folder URL, always ending in "/" (an FTP folder is kept without one), so
+// that the item's path can be appended.
+inline std::string account_folder_url(const InstallSettings& account) {
+  std::string url = ftp_login_dir_url(account);
+  if (url.back() != '/') url += '/';
+  return url;
+}
+
 // The wave (0, 1, ...) of each item: a folder runs only after every other item below it,
 // so files and inner folders go first. A folder's wave is one more than the highest wave
 // below it; files and empty folders are in wave 0. Sorting once keeps each folder's items

@@ -67,7 +67,7 @@ void CFTPThread::run_upload() {
         keep_ring_turning();
         return;
       }
-      const std::string url = ftp_login_dir_url(item.account);
+      const std::string url = account_folder_url(item.account);
       if (!make_parents(url, item.path)) return;
       if (item.is_folder()) continue;
       if (!upload_file(url, item, index)) return;
@@ -193,7 +193,7 @@ void CFTPThread::run_delete() {
   while (pool_.take_item(item, index)) {
     pool_.pass_pause_gate();
     if (pool_.stopping()) return;
-    const std::string url = ftp_login_dir_url(item.account);
+    const std::string url = account_folder_url(item.account);
     const int r = item.is_folder() ? client_.FTPRmDir(url, item.path, true)
                                    : client_.FTPDelete(url, item.path, true);
     // What cannot be removed stays; removal goes on with the rest.
@@ -218,7 +218,7 @@ void CFTPThread::run_permissions() {
     if (!skip) {
       pool_.write_log(std::string("CHMOD ") + (item.custom ? "(custom) " : "") + mode + " " +
                       item.path + "\n");
-      const std::string url = ftp_login_dir_url(item.account);
+      const std::string url = account_folder_url(item.account);
       if (client_.FTPSetPermission(url, item.path, mode, true) != 0) {
         log_failure("Error in CFTPThread::ChangePermissions " + item.path + "\n", false);
         pool_.report_error(client_.GetLastResult(), client_.GetLastResponse());

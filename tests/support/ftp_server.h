@@ -15,6 +15,7 @@ struct FtpServerOptions {
     std::string root;                    // empty: a fresh TempDir owned by the server
     // Fault switches of ftpserver.py, e.g. {"--stor-fail", "451", "--delay-ms", "10"}:
     // --refuse-passive, --refuse-quoted-chmod, --stor-fail CODE, --stor-fail-count N,
+    // --stor-fail-match SUFFIX (only STORs of paths ending so fail),
     // --refuse-after N, --max-cons N, --delay-ms MS, --drop-data-after BYTES,
     // --drop-data-count N, --refuse-login
     std::vector<std::string> switches;
