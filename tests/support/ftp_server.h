@@ -17,7 +17,8 @@ struct FtpServerOptions {
     // --refuse-passive, --refuse-quoted-chmod, --stor-fail CODE, --stor-fail-count N,
     // --stor-fail-match SUFFIX (only STORs of paths ending so fail),
     // --refuse-after N, --max-cons N, --delay-ms MS, --drop-data-after BYTES,
-    // --drop-data-count N, --refuse-login
+    // --drop-data-count N, --refuse-login, --refuse-overwrite, --refuse-dele,
+    // --host 127.x.y.z (then url() is not the address to use)
     std::vector<std::string> switches;
 };
 
