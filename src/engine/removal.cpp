@@ -13,12 +13,6 @@
 
 namespace tv {
 
-std::string account_folder_url(const InstallSettings& s) {
-  std::string url = ftp_login_dir_url(s);
-  if (url.back() != '/') url += '/';
-  return url;
-}
-
 bool delete_server_paths(std::vector<std::string>& server_paths, const SettingsSnapshot& settings) {
   if (server_paths.empty()) return true;
   CFTPClient client;

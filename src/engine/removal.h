@@ -6,15 +6,12 @@
 
 #include "engine/created_items.h"
 #include "state/install_settings.h"
+#include "transfer/upload_pool_item.h"  // account_folder_url
 
 namespace tv {
 
 class CFTPClient;
 class TaskControl;
-
-// The account URL with the FTP folder, ending in "/": the folder FTP commands run in.
-// Carries the password: never log it.
-std::string account_folder_url(const InstallSettings& s);
 
 // "?cmd=delete-files&paths=" + the names joined by ":" on the setup script of `settings`;
 // true with nothing to delete, else whether the request went through. Sent names are

@@ -1,0 +1,180 @@
+// Tasks 8 and 9: the configuration tool reads and writes the package's configuration files in
+// the installed package folder, remotely by FTP or in the local folder.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "engine/config_files.h"
+#include "engine/entry_path.h"
+#include "engine/install_context.h"
+#include "engine/task_table.h"
+#include "engine/worker_thread.h"
+#include "package/safe_path.h"
+#include "state/encoders.h"
+#include "transfer/ftp_client.h"
+#include "transfer/upload_pool_item.h"
+
+namespace tv {
+
+namespace {
+
+constexpr size_t kChunk = 8192;
+// Configuration files are small texts; a bigger one is not read into memory.
+constexpr size_t kMaxConfigFile = 16u << 20;
+
+bool login_refused(int result) { return result == 10 || result == 67; }
+
+void report(InstallContext& ctx, int code, const std::string& text) {
+  if (EngineListener* l = ctx.listener()) l->OnError(code, text, false, false, -1);
+}
+
+// Why a remote retrieval failed, from what can still be reached.
+std::string retrieval_failure(const SettingsSnapshot& s, CFTPClient& client) {
+  const std::string retrieval =
+      "An error occured while retrieving the configuration files:\n" + client.GetLastCurlError();
+  const std::string url = account_folder_url(s);
+  if (client.FTPChangeDir(url, "", true) != 0)
+    return "An error occured while connecting to the FTP server:\n" + client.GetLastCurlError();
+  if (client.FTPChangeDir(url, s.package_folder_name, true) != 0)
+    return "The package folder '" + s.package_folder_name +
+           "'\ncould not be found on the FTP server.\n\nIt may be necessary to reinstall the "
+           "application.";
+  return retrieval;
+}
+
+bool read_local(const std::string& full, std::string& out, std::string& error) {
+  struct stat st {};
+  if (::stat(full.c_str(), &st) != 0) {
+    error = "Configuration file not found at:\n" + full;
+    return false;
+  }
+  const int fd = ::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 || !S_ISREG(st.st_mode)) {
+    if (fd >= 0) ::close(fd);
+    error = "Unable to open configuration file at:\n" + full;
+    return false;
+  }
+  out.clear();
+  char buf[kChunk];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0 && out.size() < kMaxConfigFile) out.append(buf, n);
+  ::close(fd);
+  return true;
+}
+
+bool retrieve_config(InstallerWorkerThread& worker) {
+  InstallContext& ctx = *worker.context();
+  const SettingsSnapshot s = ctx.snapshot();
+  CFTPClient client;
+  if (s.remote) client.Open();
+  bool ok = true;
+  for (ConfigFile& file : ctx.package().config_files) {
+    const std::string path = package_file_path(s, file.path);
+    if (path.empty()) {
+      worker.log("Refusing configuration file outside the package folder: " + file.path + "\n");
+      report(ctx, error::config_retrieve, "Unable to open configuration file at:\n" + file.path);
+      ok = false;
+      break;
+    }
+    if (!s.remote) {
+      std::string error;
+      const std::string full = target_folder(s.local_dir) + path;
+      if (!read_local(full, file.content, error)) {
+        report(ctx, error::config_retrieve, error);
+        ok = false;
+        break;
+      }
+      continue;
+    }
+    std::string content;
+    const int r =
+        client.GetWithProgress(account_folder_url(s) + spaces_to_20(path), nullptr, content, true);
+    if (r == 0) {
+      file.content = content;
+      continue;
+    }
+    ok = false;
+    if (login_refused(r))
+      report(ctx, error::login_refused_retrieving, "");
+    else
+      report(ctx, error::config_retrieve, retrieval_failure(s, client));
+    break;
+  }
+  if (s.remote) client.Close();
+  return ok;
+}
+
+bool save_config(InstallerWorkerThread& worker) {
+  InstallContext& ctx = *worker.context();
+  PackageInfo& package = ctx.package();
+  const SettingsSnapshot s = ctx.snapshot();
+  const std::vector<std::string>& texts = worker.texts;
+  const bool modes_apply = package.config_file_modes.size() == texts.size();
+  CFTPClient client;
+  if (s.remote) client.Open();
+  bool ok = true;
+  const size_t n = std::min(texts.size(), package.config_files.size());
+  for (size_t i = 0; i < n; ++i) {
+    ConfigFile& file = package.config_files[i];
+    const std::string& text = texts[i];
+    const std::string path = package_file_path(s, file.path);
+    if (path.empty()) {
+      worker.log("Refusing configuration file outside the package folder: " + file.path + "\n");
+      report(ctx, error::config_save, "Unable to open configuration file for writing at:\n" + file.path);
+      ok = false;
+      continue;
+    }
+    if (!s.remote) {
+      const std::string base = target_folder(s.local_dir);
+      const int fd = open_file_below(base, path);
+      if (fd < 0) {
+        report(ctx, error::config_save,
+               "Unable to open configuration file for writing at:\n" + base + path);
+        ok = false;
+        continue;
+      }
+      if (write_all_and_close(fd, text.data(), text.size()))
+        file.content = text;
+      else
+        ok = false;
+      continue;
+    }
+    const std::string folder = account_folder_url(s);
+    const int r = client.PutData(folder + spaces_to_20(path), text.data(), text.size(), true, true);
+    if (r == 0) {
+      if (modes_apply && !package.config_file_modes[i].empty())
+        client.FTPSetPermission(folder, path, package.config_file_modes[i], true);
+      file.content = text;
+    } else if (login_refused(r)) {
+      report(ctx, error::login_refused_saving, "");
+      if (s.remote) client.Close();
+      return false;
+    } else {
+      report(ctx, error::config_save,
+             "There was an error saving the configuration files:\n" + client.GetLastCurlError());
+      ok = false;
+    }
+  }
+  if (s.remote) client.Close();
+  return ok;
+}
+
+}  // namespace
+
+void run_retrieve_config(InstallerWorkerThread& worker) {
+  if (retrieve_config(worker))
+    if (EngineListener* l = worker.context()->listener()) l->OnDone(done::config_read, "");
+}
+
+void run_save_config(InstallerWorkerThread& worker) {
+  if (!save_config(worker)) return;
+  std::string reply;
+  if (worker.context()->package().post_install_after_config &&
+      !run_post_install_script(worker, reply))
+    return;
+  if (EngineListener* l = worker.context()->listener()) l->OnDone(done::config_saved, reply);
+}
+
+}  // namespace tv

@@ -1,0 +1,109 @@
+// Task 3: the rollback. Everything the installation made goes: the uploaded or unpacked package
+// files from the creation journal, then the server paths and the created items.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "engine/install_context.h"
+#include "engine/removal.h"
+#include "engine/task_table.h"
+#include "engine/worker_thread.h"
+#include "transfer/ftp_client.h"
+#include "transfer/upload_pool.h"
+
+namespace tv {
+
+namespace {
+
+bool delete_the_rest(InstallContext& ctx, InstallerWorkerThread& worker, CFTPClient& client) {
+  const bool paths = delete_server_paths(ctx.server_paths, ctx.snapshot());
+  const bool items = delete_created_items(ctx.created_files, ctx.created_folders, true, client, worker);
+  return paths && items;
+}
+
+// Kind-1 entries through a pool of FTP connections in delete mode; false when it was cancelled.
+bool delete_remote_entries(InstallContext& ctx, InstallerWorkerThread& worker) {
+  std::vector<JournalEntry> entries;
+  ctx.log().journal().entries_of_kind(kKindFtp, entries);
+  std::vector<WorkItem> items;
+  int files = 0;
+  for (const JournalEntry& e : entries) {
+    WorkItem w;
+    w.account = e.settings;
+    w.path = e.path;
+    if (!e.is_file && (w.path.empty() || w.path.back() != '/')) w.path += '/';
+    w.size = e.size;
+    files += e.is_file;
+    items.push_back(std::move(w));
+  }
+  PoolSetup setup;
+  setup.caps = ctx.caps;
+  setup.listener = ctx.listener();
+  setup.log = &ctx.log();
+  setup.base_path = ctx.package_folder_name();
+  auto owned = std::make_unique<UploadPool>(setup);
+  UploadPool* pool = owned.get();
+  pool->SetDeleteProgress(worker.removal_progress);
+  pool->SetJobTotals(ctx.sections().files_length, files);
+  worker.set_upload_pool(std::move(owned));
+  const bool ran = pool->RunJob(ctx.connections(), items, UploadPool::kDelete);
+  worker.clear_upload_pool();
+  return ran;
+}
+
+// Kind-2 entries newest first; false when one could not be deleted.
+bool delete_local_entries(InstallContext& ctx, InstallerWorkerThread& worker) {
+  std::vector<JournalEntry> entries;
+  ctx.log().journal().entries_of_kind(kKindLocal, entries);
+  const int64_t total = ctx.overall_total();
+  int64_t remaining = total;
+  const int count = static_cast<int>(entries.size());
+  int done = 0;
+  bool ok = true;
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it, ++done) {
+    if (!worker.keep_going()) continue;
+    const JournalEntry& e = *it;
+    if (!e.is_file) {
+      if (::rmdir(e.path.c_str()) != 0) ok = false;
+      continue;
+    }
+    const size_t slash = e.path.rfind('/');
+    const std::string name = slash == std::string::npos ? e.path : e.path.substr(slash + 1);
+    if (::unlink(e.path.c_str()) != 0) ok = false;
+    remaining -= e.size;
+    if (worker.removal_progress)
+      worker.removal_progress->OnProgress(status::removal_2, remaining, total, name, done, count - 1);
+  }
+  return ok;
+}
+
+bool remove_installation(InstallerWorkerThread& worker) {
+  InstallContext& ctx = *worker.context();
+  if (work_path(ctx.settings(), false).empty()) return true;
+  CFTPClient client;
+  client.Open();
+  bool result;
+  if (!ctx.listener()) {
+    result = delete_the_rest(ctx, worker, client);
+  } else if (ctx.settings().remote) {
+    if (worker.removal_progress) worker.removal_progress->OnStatus(status::removal);
+    if (!delete_remote_entries(ctx, worker)) {
+      client.Close();
+      return true;  // cancelled: the user chose to stop removing
+    }
+    result = delete_the_rest(ctx, worker, client);
+  } else {
+    if (worker.removal_progress) worker.removal_progress->OnStatus(status::removal_2);
+    const bool entries = delete_local_entries(ctx, worker);
+    result = delete_the_rest(ctx, worker, client) && entries;
+  }
+  client.Close();
+  return result;
+}
+
+}  // namespace
+
+void run_remove_installation(InstallerWorkerThread& worker) { worker.result = remove_installation(worker); }
+
+}  // namespace tv
