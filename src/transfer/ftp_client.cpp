@@ -221,7 +221,8 @@ int CFTPClient::Call::perform_with_retry(const std::function<void()>& before_att
 
 CFTPClient::CFTPClient() { transfer_global_init(); }
 
-CFTPClient::~CFTPClient() = default;
+// Callers Close kept handles; one left open is released here rather than leaked.
+CFTPClient::~CFTPClient() { Close(); }
 
 bool CFTPClient::Open() {
     transfer_global_init();

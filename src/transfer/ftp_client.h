@@ -71,7 +71,7 @@ public:
     static constexpr std::size_t kMaxBodyBytes = 128u << 20;
 
     CFTPClient();
-    virtual ~CFTPClient();  // does not Close a kept handle: callers Close
+    virtual ~CFTPClient();  // callers Close kept handles; a forgotten one is released
     CFTPClient(const CFTPClient&) = delete;
     CFTPClient& operator=(const CFTPClient&) = delete;
 
