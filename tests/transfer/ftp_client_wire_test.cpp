@@ -329,3 +329,18 @@ TEST(FtpClientWire, ServerConnectionLimitsAnswer421) {
         second.Close();
     }
 }
+
+TEST(FtpClientWire, EscapedLoginWithSpecialCharactersWorks) {
+    FtpServerOptions o;
+    o.user = "web user@example.com";
+    o.password = "p@ss:w/rd %41\"x";
+    FtpServer ftp(o);
+    CFTPClient c;
+    ASSERT_TRUE(c.Open());
+    EXPECT_EQ(c.PutData(ftp.url("f.txt"), "x", 1, true), 0);
+    EXPECT_EQ(ftp.commands().at(0).line, "USER web user@example.com");
+    EXPECT_EQ(c.FTPChangeDir(ftp.url_as(o.user, "wrong"), "", true), 67);
+    for (const std::string& text : {c.GetLastResponse(), c.GetLastCurlError()})
+        EXPECT_EQ(text.find("w/rd"), std::string::npos) << text;
+    c.Close();
+}
