@@ -12,6 +12,18 @@
 
 namespace tvtest {
 
+inline tvpack::ArchiveFile entry(std::string name, std::string data = "", unsigned mode = 0644, char type = 0) {
+    tvpack::ArchiveFile f;
+    f.name = std::move(name);
+    f.data = std::move(data);
+    f.mode = mode;
+    f.type = type;
+    return f;
+}
+
+// Opening a second section of one reader kind while one is open fails; after CloseSection it works.
+inline void expect_one_open_section(int format, const std::string& section, const TempDir& dir);
+
 struct ReadEntry {
     std::string name, mode_text, permissions, data;
     int32_t size = 0;
@@ -54,6 +66,16 @@ inline std::vector<ReadEntry> read_section(int format, const Placed& p) {
     auto all = read_all(*r);
     r->CloseSection();
     return all;
+}
+
+inline void expect_one_open_section(int format, const std::string& section, const TempDir& dir) {
+    Placed p = place_section(dir, section);
+    auto first = tv::make_reader(format), second = tv::make_reader(format);
+    ASSERT_TRUE(first->OpenSection(p.path, p.offset, p.length));
+    EXPECT_FALSE(second->OpenSection(p.path, p.offset, p.length));
+    first->CloseSection();
+    EXPECT_TRUE(second->OpenSection(p.path, p.offset, p.length));
+    EXPECT_EQ(read_all(*second).size(), 1u);
 }
 
 }  // namespace tvtest

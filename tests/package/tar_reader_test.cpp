@@ -3,15 +3,9 @@
 using namespace tvtest;
 using tvpack::ArchiveFile;
 
-namespace {
-ArchiveFile file(std::string name, std::string data, unsigned mode = 0644) {
-    ArchiveFile f;
-    f.name = std::move(name);
-    f.data = std::move(data);
-    f.mode = mode;
-    return f;
+static ArchiveFile file(std::string name, std::string data, unsigned mode = 0644) {
+    return entry(std::move(name), std::move(data), mode);
 }
-}  // namespace
 
 TEST(TarReader, WalksNamesModesAndDataOfASectionInsideAFile) {
     std::string big(70000, '\0');
@@ -39,13 +33,7 @@ TEST(TarReader, WalksNamesModesAndDataOfASectionInsideAFile) {
 
 TEST(TarReader, OneOpenSectionAtATime) {
     TempDir d;
-    Placed p = place_section(d, tvpack::make_tar_gz({file("a", "1")}));
-    auto first = tv::make_tar_reader(), second = tv::make_tar_reader();
-    ASSERT_TRUE(first->OpenSection(p.path, p.offset, p.length));
-    EXPECT_FALSE(second->OpenSection(p.path, p.offset, p.length));
-    first->CloseSection();
-    EXPECT_TRUE(second->OpenSection(p.path, p.offset, p.length));
-    EXPECT_EQ(read_all(*second).size(), 1u);
+    expect_one_open_section(1, tvpack::make_tar_gz({file("a", "1")}), d);
 }
 
 TEST(TarReader, SkipEntryReportsShortData) {

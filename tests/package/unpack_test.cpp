@@ -11,15 +11,6 @@ using namespace tvtest;
 using tvpack::ArchiveFile;
 namespace fs = std::filesystem;
 
-namespace {
-ArchiveFile entry(std::string name, std::string data = "", char type = 0) {
-    ArchiveFile f;
-    f.name = std::move(name);
-    f.data = std::move(data);
-    f.type = type;
-    return f;
-}
-}  // namespace
 
 TEST(UnpackPackageInfo, InflatesExactlyTheSection) {
     std::string store = tvpack::encode_item_store({tvpack::StoreItem::text(1000, std::string(5000, 'n'))});
@@ -77,11 +68,11 @@ TEST(LocaleFilesExtract, HostileEntriesNeverLeaveTheFolder) {
         {"drive letter", {entry("C:\\sentinel", "BAD")}},
         {"drive relative", {entry("C:../sentinel", "BAD")}},
         {"outside locale-files", {entry("sentinel", "BAD")}},
-        {"final dot-dot folder", {entry("locale-files/de/..", "", '5'), entry("locale-files/de/../../sentinel", "BAD")}},
+        {"final dot-dot folder", {entry("locale-files/de/..", "", 0644, '5'), entry("locale-files/de/../../sentinel", "BAD")}},
         {"symlink then file through it",
-         {entry("locale-files/ln", "", '2'), entry("locale-files/ln/sentinel", "BAD")}},
-        {"hard link out", {entry("locale-files/hl", "", '1'), entry("locale-files/hl", "BAD")}},
-        {"device and fifo", {entry("locale-files/dev", "", '3'), entry("locale-files/fifo", "", '6')}},
+         {entry("locale-files/ln", "", 0644, '2'), entry("locale-files/ln/sentinel", "BAD")}},
+        {"hard link out", {entry("locale-files/hl", "", 0644, '1'), entry("locale-files/hl", "BAD")}},
+        {"device and fifo", {entry("locale-files/dev", "", 0644, '3'), entry("locale-files/fifo", "", 0644, '6')}},
     };
     for (Case& c : cases) {
         c.files[0].link = "../../sentinel";

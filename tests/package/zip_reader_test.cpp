@@ -6,12 +6,7 @@ using namespace tvtest;
 using tvpack::ArchiveFile;
 
 namespace {
-ArchiveFile file(std::string name, std::string data) {
-    ArchiveFile f;
-    f.name = std::move(name);
-    f.data = std::move(data);
-    return f;
-}
+ArchiveFile file(std::string name, std::string data) { return entry(std::move(name), std::move(data)); }
 void put32(std::string& s, size_t at, uint32_t v) {
     for (int k = 0; k < 4; ++k) s[at + k] = char(v >> (8 * k));
 }
@@ -45,12 +40,7 @@ TEST(ZipReader, KeepsTheWholeLongName) {
 
 TEST(ZipReader, OneOpenSectionAtATime) {
     TempDir d;
-    Placed p = place_section(d, tvpack::make_zip({file("a", "1")}));
-    auto first = tv::make_zip_reader(), second = tv::make_zip_reader();
-    ASSERT_TRUE(first->OpenSection(p.path, p.offset, p.length));
-    EXPECT_FALSE(second->OpenSection(p.path, p.offset, p.length));
-    first->CloseSection();
-    EXPECT_TRUE(second->OpenSection(p.path, p.offset, p.length));
+    expect_one_open_section(2, tvpack::make_zip({file("a", "1")}), d);
 }
 
 TEST(ZipReader, RefusesHostileDirectories) {

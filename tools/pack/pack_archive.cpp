@@ -8,9 +8,10 @@
 
 namespace tvpack {
 
-std::string gzip_compress(const std::string& data) {
+// window_bits: 15 + 16 for gzip framing, -15 for the raw deflate of ZIP entries.
+static std::string deflate_with(const std::string& data, int window_bits) {
     z_stream z{};
-    if (deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&z, 6, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::runtime_error("deflateInit2 failed");
     std::string out(deflateBound(&z, data.size()) + 64, '\0');
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
@@ -20,25 +21,12 @@ std::string gzip_compress(const std::string& data) {
     int rc = deflate(&z, Z_FINISH);
     out.resize(z.total_out);
     deflateEnd(&z);
-    if (rc != Z_STREAM_END) throw std::runtime_error("gzip compression failed");
+    if (rc != Z_STREAM_END) throw std::runtime_error("compression failed");
     return out;
 }
 
-static std::string raw_deflate(const std::string& data) {
-    z_stream z{};
-    if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::runtime_error("deflateInit2 failed");
-    std::string out(deflateBound(&z, data.size()) + 64, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    int rc = deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    if (rc != Z_STREAM_END) throw std::runtime_error("deflate failed");
-    return out;
-}
+std::string gzip_compress(const std::string& data) { return deflate_with(data, 15 + 16); }
+static std::string raw_deflate(const std::string& data) { return deflate_with(data, -15); }
 
 static void octal(char* field, size_t width, uint64_t v) {
     // width-1 digits and a NUL, as tar writes them
