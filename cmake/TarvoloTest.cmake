@@ -17,7 +17,15 @@ function(tarvolo_add_test name)
   target_compile_definitions(${name} PRIVATE
     TARVOLO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TARVOLO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # A list would be flattened into the property arguments, so each test carries one label:
+  # "tsan" in the sanitizer build, else the first of the others.
+  if(TARVOLO_TSAN)
+    set(label tsan)
+  else()
+    list(REMOVE_ITEM T_LABELS tsan)
+    list(GET T_LABELS 0 label)
+  endif()
   gtest_discover_tests(${name}
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+    PROPERTIES LABELS ${label} TIMEOUT ${T_TIMEOUT}
     DISCOVERY_TIMEOUT 60)
 endfunction()
