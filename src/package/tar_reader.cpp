@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
+#include <atomic>
 #include <cstring>
 
 namespace tv {
@@ -20,7 +21,7 @@ namespace {
 // most one tar section is open at a time.
 struct TarSection {
     int64_t offset = 0, length = 0;
-    bool open = false;
+    std::atomic<bool> open{false};  // claimed with one exchange: threads never share a section
     GzipSection gz;
     // Guards libtar's GNU long-name handling, which allocates what the header declares and
     // trusts the name to end in a NUL.
@@ -144,15 +145,17 @@ public:
 
     bool OpenSection(const std::string& path, int64_t offset, int64_t length) override {
         refusal_.clear();
-        if (g_tar.open || offset < 0 || length < 0) return false;
+        if (offset < 0 || length < 0) return false;
+        bool expected = false;
+        if (!g_tar.open.compare_exchange_strong(expected, true)) return false;
+        mine_ = true;
         g_tar.offset = offset;
         g_tar.length = length;
         if (tar_open(&t_, path.c_str(), &g_io, O_RDONLY, 0644, 0) != 0) {
             t_ = nullptr;
+            CloseSection();
             return false;
         }
-        g_tar.open = true;
-        mine_ = true;
         return true;
     }
 

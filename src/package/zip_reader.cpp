@@ -9,6 +9,7 @@
 #include <zzip/plugin.h>
 #include <zzip/zzip.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace tv {
@@ -19,7 +20,7 @@ namespace {
 // most one ZIP section is open at a time.
 struct ZipSection {
     int64_t offset = 0, length = 0;
-    bool open = false;
+    std::atomic<bool> open{false};  // claimed with one exchange: threads never share a section
 } g_zip;
 
 int zip_open_cb(zzip_char_t* name, int flags, ...) {
@@ -89,17 +90,19 @@ public:
 
     bool OpenSection(const std::string& path, int64_t offset, int64_t length) override {
         refusal_.clear();
-        if (g_zip.open || offset < 0 || length < 0) return false;
+        if (offset < 0 || length < 0) return false;
+        bool expected = false;
+        if (!g_zip.open.compare_exchange_strong(expected, true)) return false;
+        mine_ = true;
         int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return false;
+        if (fd < 0) return CloseSection() && false;
         struct stat st;
         bool fits = fstat(fd, &st) == 0 && offset + length <= st.st_size;
         refusal_ = fits ? check_zip_section(fd, offset, length) : "ZIP section beyond the file";
         ::close(fd);
-        if (!refusal_.empty()) return false;
+        if (!refusal_.empty()) return CloseSection() && false;
         g_zip.offset = offset;
         g_zip.length = length;
-        g_zip.open = mine_ = true;
         static zzip_strings_t no_ext[] = {"", nullptr};
         zzip_error_t err;
         dir_ = zzip_dir_open_ext_io(path.c_str(), &err, no_ext, &g_io);

@@ -33,6 +33,7 @@ TEST(TarReader, WalksNamesModesAndDataOfASectionInsideAFile) {
 
 TEST(TarReader, OneOpenSectionAtATime) {
     TempDir d;
+    EXPECT_FALSE(tv::make_tar_reader()->OpenSection(d.file("missing"), 0, 10));  // leaves no claim
     expect_one_open_section(1, tvpack::make_tar_gz({file("a", "1")}), d);
 }
 

@@ -63,6 +63,8 @@ TEST(ZipReader, RefusesHostileDirectories) {
         EXPECT_FALSE(r->OpenSection(p.path, p.offset, p.length)) << c.why;
         EXPECT_FALSE(r->refusal().empty()) << c.why;
     }
+    // A refused section leaves no claim behind.
+    EXPECT_EQ(read_section(2, place_section(d, good)).size(), 2u);
 }
 
 TEST(ZipReader, ABombStopsAtItsDeclaredSize) {
