@@ -4,7 +4,7 @@ namespace tv {
 
 TaskBody task_body(EngineTask task) {
   static constexpr TaskBody table[engine_task_count] = {
-      /* upload_package      */ nullptr,
+      /* upload_package      */ &run_upload_package,
       /* install_local       */ &run_install_local,
       /* check_account       */ &run_check_account,
       /* remove_installation */ &run_remove_installation,

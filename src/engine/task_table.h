@@ -11,6 +11,7 @@ using TaskBody = void (*)(InstallerWorkerThread&);
 // nullptr for a task with no work (task 7, and tasks not built yet): it ends without a report.
 TaskBody task_body(EngineTask task);
 
+void run_upload_package(InstallerWorkerThread& worker);
 void run_install_local(InstallerWorkerThread& worker);
 void run_check_account(InstallerWorkerThread& worker);
 void run_check_web_server(InstallerWorkerThread& worker);

@@ -1,0 +1,160 @@
+// The upload_package task through the context, with tool-built packages and a real FTP
+// server: files byte-identical, permissions as the package says, the question about other
+// settings, a second run that sends nothing again.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <random>
+
+#include "engine/install_context.h"
+#include "engine/package_fixture.h"
+#include "engine/recording_listener.h"
+#include "support/test_support.h"
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const char* kJson = R"({"package_name": "Shop", "packager_version": "3.0",
+  "archive_folder_name": "shop", "package_id": 5,
+  "modes": {"shop/secret.php": "600", "shop/data/": "777", "shop/data/cache.txt": "666"}})";
+
+// Answers every question with `answer` from its own thread, as the page would.
+struct AnsweringListener : test::RecordingEngineListener {
+  InstallContext* ctx = nullptr;
+  int answer = answer_retry;
+  void OnError(int code, const std::string& text, bool offer, bool question, int link) override {
+    RecordingEngineListener::OnError(code, text, offer, question, link);
+    if (question) std::thread([c = ctx, a = answer] { c->answer_tasks(a); }).detach();
+  }
+};
+
+class UploadPackageTask : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    pkg = std::make_unique<test::PackageDir>(std::string("upl_") + (GetParam() ? "zip" : "tar"));
+    std::mt19937 rng(11);
+    for (int i = 0; i < 9; ++i) {
+      std::string data(1000 + i * 9000, '\0');
+      for (auto& c : data) c = static_cast<char>(rng());
+      add("shop/" + std::string(i % 2 ? "lib/" : "") + "f" + std::to_string(i) + ".bin", data);
+    }
+    add("shop/secret.php", "<?php // secret");
+    add("shop/data/cache.txt", "");
+    std::string error;
+    ASSERT_TRUE(pkg->build(kJson, GetParam(), error)) << error;
+    table = std::make_unique<SectionTable>(pkg->installer());
+    ASSERT_TRUE(table->open());
+    ctx = std::make_unique<InstallContext>(info, *table, pkg->driver, pkg->installer(), "1", "0", "");
+    listener.ctx = ctx.get();
+    ctx->set_listener(&listener);
+    ctx->set_remote(true);
+    fs::create_directories(ftp.root() + "/www");
+    ctx->set_ftp_account("127.0.0.1", ftp.port(), ftp.user(), ftp.password(), "www");
+    ctx->caps.overwrite_ok = 1;
+    ctx->caps.chmod_works = 1;
+    set_caps_text(ctx->caps.uploaded_file_permission, "644");
+    set_caps_text(ctx->caps.uploaded_folder_permission, "755");
+  }
+
+  void add(const std::string& name, const std::string& data) {
+    pkg->add(name, data);
+    files[name] = data;
+  }
+
+  bool run_to_end() {
+    const size_t before = listener.count("done 1");
+    if (!ctx->start_upload_package()) return false;
+    if (!test::wait_until([&] { return ctx->running_tasks() == 0; }, 60)) return false;
+    return listener.count("done 1") > before;
+  }
+
+  std::string log_text() {
+    std::string out;
+    ctx->log().read_all(out);
+    return out;
+  }
+
+  unsigned mode_of(const std::string& relative) {
+    struct stat st {};
+    ::stat((ftp.root() + "/www/" + relative).c_str(), &st);
+    return st.st_mode & 0777;
+  }
+
+  tvtest::FtpServer ftp;
+  std::unique_ptr<test::PackageDir> pkg;
+  std::map<std::string, std::string> files;
+  PackageInfo info;
+  std::unique_ptr<SectionTable> table;
+  std::unique_ptr<InstallContext> ctx;
+  AnsweringListener listener;
+};
+
+TEST_P(UploadPackageTask, UploadsEveryFileAndSetsThePackagesPermissions) {
+  ASSERT_TRUE(run_to_end()) << log_text();
+  for (const auto& [name, data] : files)
+    EXPECT_TRUE(tvtest::TempDir::read_file(ftp.root() + "/www/" + name) == data) << name;
+  const std::string log = log_text();
+  EXPECT_NE(log.find("Upload Package\n"), std::string::npos);
+  EXPECT_NE(log.find("upload_as_archive: 0\n"), std::string::npos);
+  EXPECT_NE(log.find(GetParam() ? "Upload Package :: Zip Compression - will upload uncompressed\n"
+                                : "Upload Package :: GZip Compression\n"),
+            std::string::npos);
+  // 9 files of 1000 + 9000 i bytes and two small ones: the average is above 20480.
+  EXPECT_NE(log.find(": large.\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Setting package permissions\n"), std::string::npos);
+  EXPECT_TRUE(listener.has("status 160"));
+  EXPECT_EQ(ctx->overall_total(), [&] {
+    int64_t n = 0;
+    for (const auto& f : files) n += static_cast<int64_t>(f.second.size());
+    return n;
+  }());
+  if (GetParam()) return;  // a ZIP package carries no modes
+  EXPECT_EQ(mode_of("shop/secret.php"), 0600u);
+  EXPECT_EQ(mode_of("shop/data/"), 0777u);
+  EXPECT_EQ(mode_of("shop/data/cache.txt"), 0666u);
+  // The package folder is always set; files at the server's default are left alone.
+  EXPECT_EQ(ftp.count("SITE"), 4);
+}
+
+TEST_P(UploadPackageTask, SecondRunSendsNothingAgain) {
+  ctx->caps.chmod_works = 0;
+  ASSERT_TRUE(run_to_end());
+  EXPECT_EQ(ftp.count("SITE"), 0);
+  const int stored = ftp.count("STOR");
+  EXPECT_EQ(stored, static_cast<int>(files.size()));
+  ftp.clear_log();
+  ASSERT_TRUE(run_to_end());
+  EXPECT_EQ(ftp.count("STOR"), 0);
+}
+
+TEST_P(UploadPackageTask, OtherSettingsAreOfferedForRemovalFirst) {
+  // An earlier attempt uploaded into another folder of the same account.
+  SettingsSnapshot old = ctx->snapshot();
+  old.ftp_dir = "old";
+  CreationJournal& journal = ctx->log().journal();
+  journal.mark_done(journal.add(kKindFtp, false, "shop/", old, 0));
+  journal.mark_done(journal.add(kKindFtp, true, "shop/a.php", old, 5));
+  tvtest::TempDir::write_file(ftp.root() + "/old/shop/a.php", "older");
+  ASSERT_TRUE(run_to_end()) << log_text();
+  EXPECT_TRUE(listener.has(
+      "error 0 0 1 -1 Settings changed.\nDelete installation files created with previous settings?"));
+  EXPECT_FALSE(fs::exists(ftp.root() + "/old/shop"));
+  EXPECT_TRUE(fs::exists(ftp.root() + "/www/shop/secret.php"));
+  EXPECT_FALSE(journal.settings_changed(kKindFtp, ctx->snapshot()));
+}
+
+TEST_P(UploadPackageTask, AlreadyUploadedReportsDoneWithoutTransfer) {
+  ctx->set_step(Step::package_uploaded, true);
+  ASSERT_TRUE(run_to_end());
+  EXPECT_TRUE(listener.has("status 1"));
+  EXPECT_EQ(ftp.count("STOR"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(TarAndZip, UploadPackageTask, ::testing::Bool());
+
+}  // namespace
+}  // namespace tv
