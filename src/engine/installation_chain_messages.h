@@ -1,0 +1,26 @@
+#pragma once
+// Texts the pages around the installation chain compose from the engine's reports, shared by
+// the wizard and tarvolo-install.
+#include <string>
+
+#include "engine/server_caps.h"
+
+namespace tv {
+
+// The account check's failure text as the FTP account page shows it: a text without "CAPS:"
+// is a connection problem shown as it is; another "CAPS:" text becomes the message of the
+// first failed capability followed by the server's last response. Not for "CAPS:CLASH".
+std::string check_failure_message(const std::string& text, const ServerCaps& caps,
+                                  int result_code);
+
+bool is_clash(const std::string& check_text);
+// The question asked when the target folder is already in use.
+std::string clash_question(const std::string& package_folder_name);
+
+// After a rollback that could not delete everything.
+std::string removal_failed_message(const std::string& package_folder_name);
+
+// The done page's messages.
+std::string install_problem_message();
+
+}  // namespace tv

@@ -1,0 +1,145 @@
+#include "console.h"
+
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+
+namespace tvinstall {
+
+std::string progress_bar(int per_mille, int width) {
+  if (per_mille < 0) per_mille = 0;
+  if (per_mille > 1000) per_mille = 1000;
+  const int full = per_mille * width / 1000;
+  return "[" + std::string(full, '#') + std::string(width - full, '-') + "]";
+}
+
+Console::Console(Answers answers)
+    : answers_(answers), tty_out_(::isatty(STDOUT_FILENO)), tty_in_(::isatty(STDIN_FILENO)) {}
+
+void Console::end_line() {
+  if (line_open_) std::cout << "\n" << std::flush;
+  line_open_ = false;
+}
+
+void Console::info(const std::string& text) {
+  end_line();
+  std::cout << text << (text.empty() || text.back() != '\n' ? "\n" : "") << std::flush;
+}
+
+void Console::warn(const std::string& text) {
+  end_line();
+  std::cout << "Warning: " << text << (text.empty() || text.back() != '\n' ? "\n" : "")
+            << std::flush;
+}
+
+void Console::error(const std::string& text) {
+  end_line();
+  std::cerr << text << (text.empty() || text.back() != '\n' ? "\n" : "") << std::flush;
+}
+
+void Console::step(const std::string& text) { info("  " + text); }
+
+bool Console::ask(const std::string& question) {
+  end_line();
+  std::cout << question << (question.back() == '\n' ? "" : "\n");
+  if (answers_ == Answers::yes) {
+    const int n = ++auto_yes_[question];
+    const bool yes = n <= max_auto_yes;
+    std::cout << (yes ? "> yes (--yes)\n" : "> no (asked too often)\n") << std::flush;
+    return yes;
+  }
+  if (answers_ == Answers::no || !tty_in_) {
+    std::cout << "> no" << (answers_ == Answers::no ? " (--no)\n" : " (no terminal)\n")
+              << std::flush;
+    return false;
+  }
+  std::cout << "[y/N] " << std::flush;
+  std::string line;
+  if (!std::getline(std::cin, line)) return false;
+  return !line.empty() && (line[0] == 'y' || line[0] == 'Y');
+}
+
+bool Console::read_password(const std::string& prompt, std::string& out) {
+  FILE* tty = std::fopen("/dev/tty", "r+");
+  if (!tty) return false;
+  const int fd = ::fileno(tty);
+  termios old{};
+  const bool can_hide = ::tcgetattr(fd, &old) == 0;
+  if (can_hide) {
+    termios quiet = old;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ::tcsetattr(fd, TCSAFLUSH, &quiet);
+  }
+  std::fputs(prompt.c_str(), tty);
+  std::fflush(tty);
+  char buf[1024];
+  const bool got = std::fgets(buf, sizeof buf, tty) != nullptr;
+  if (can_hide) ::tcsetattr(fd, TCSAFLUSH, &old);
+  std::fputs("\n", tty);
+  std::fclose(tty);
+  if (!got) return false;
+  out = buf;
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return true;
+}
+
+void Console::progress(const tv::ProgressView& v, bool force) {
+  const auto now = std::chrono::steady_clock::now();
+  const bool task_changed = v.task != last_task_;
+  if (!force && !task_changed && now - last_draw_ < std::chrono::milliseconds(150)) return;
+  last_draw_ = now;
+  if (tty_out_)
+    progress_tty(v);
+  else
+    progress_plain(v);
+}
+
+void Console::progress_tty(const tv::ProgressView& v) {
+  if (v.task != last_task_) {
+    end_line();
+    last_task_ = v.task;
+  }
+  int width = 80;
+  winsize ws{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 20) width = ws.ws_col;
+  std::string text = v.task;
+  if (!v.step.empty()) text += ": " + v.step;
+  std::string figures = " " + progress_bar(v.overall_gauge, 20) + " " +
+                        std::to_string(v.overall_gauge / 10) + "%";
+  if (!v.speed.empty()) figures += " " + v.speed;
+  if (!v.elapsed.empty()) figures += " " + v.elapsed;
+  if (!v.remaining.empty()) figures += " left " + v.remaining;
+  const size_t room = width - 1 > static_cast<int>(figures.size())
+                          ? width - 1 - figures.size() : 0;
+  if (text.size() > room) text.resize(room);
+  text += std::string(room - text.size(), ' ');
+  std::cout << "\r" << text << figures << "\033[K" << std::flush;
+  line_open_ = true;
+}
+
+void Console::progress_plain(const tv::ProgressView& v) {
+  if (v.task != last_task_) {
+    last_task_ = v.task;
+    last_decile_ = -1;
+    if (!v.task.empty()) std::cout << v.task << "\n";
+  }
+  const int decile = v.overall_gauge / 100;
+  const bool stalled = v.remaining == "Transfer stalled..." && last_remaining_ != v.remaining;
+  last_remaining_ = v.remaining;
+  // Only forward: the gauges drop to 0 when a task completes.
+  if ((decile > last_decile_ && !v.overall_line.empty()) || stalled) {
+    last_decile_ = decile;
+    std::string line = "  " + std::to_string(v.overall_gauge / 10) + "%";
+    if (!v.overall_line.empty()) line += "  " + v.overall_line;
+    if (!v.speed.empty()) line += "  " + v.speed;
+    if (!v.elapsed.empty()) line += "  elapsed " + v.elapsed;
+    if (!v.remaining.empty()) line += "  remaining " + v.remaining;
+    std::cout << line << "\n";
+  }
+  std::cout << std::flush;
+}
+
+}  // namespace tvinstall

@@ -1,0 +1,274 @@
+#include "install_run.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "engine/installation_chain.h"
+#include "engine/installation_chain_messages.h"
+#include "engine/installation_chain_target.h"
+#include "state/encoders.h"
+#include "state/install_record.h"
+#include "transfer/transfer_switches.h"
+
+namespace tvinstall {
+
+namespace fs = std::filesystem;
+using tv::ChainEvent;
+
+namespace {
+
+std::string default_log_dir() {
+  const char* tmp = std::getenv("TMPDIR");
+  return std::string(tmp && *tmp ? tmp : "/tmp") + "/tarvolo-install";
+}
+
+std::string with_slash(std::string dir) {
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir;
+}
+
+}  // namespace
+
+InstallRun::InstallRun(const Options& options, Console& console, const std::atomic<int>& interrupts)
+    : o_(options), console_(console), interrupts_(interrupts) {}
+
+InstallRun::~InstallRun() {
+  // Tasks first (the context stops them), then the package files they read.
+  ctx_.reset();
+  info_.reset();
+  if (!program_folder_.empty()) {
+    std::error_code ec;
+    fs::remove_all(program_folder_, ec);
+  }
+}
+
+int InstallRun::fail(const std::string& text) {
+  console_.error(text);
+  if (ctx_) ctx_->log().write("tarvolo-install: " + text + "\n");
+  return exit_failed;
+}
+
+// The driver keeps its log beside its program folder; ours is a private folder inside the log
+// folder that holds the unpacked package information and goes when the run ends.
+InstallRun::Step InstallRun::open_package() {
+  struct stat st {};
+  if (::stat(o_.installer.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    fail("Installation file not found at:\n" + o_.installer);
+    return Step::failed;
+  }
+  log_dir_ = with_slash(o_.log_dir.empty() ? default_log_dir() : o_.log_dir);
+  std::error_code ec;
+  fs::create_directories(log_dir_, ec);
+  program_folder_ = log_dir_ + "tarvolo-install." + std::to_string(::getpid()) + "/";
+  fs::remove_all(program_folder_, ec);
+  if (!fs::create_directories(program_folder_, ec)) {
+    fail("Unable to create folder:\n" + program_folder_ + "\n" + ec.message());
+    program_folder_.clear();
+    return Step::failed;
+  }
+  // The context deletes the presets file it reads; the user's own file stays.
+  if (!o_.presets.empty()) {
+    presets_copy_ = program_folder_ + "presets.txt";
+    if (!fs::copy_file(o_.presets, presets_copy_, ec)) {
+      fail("Unable to read the presets file " + o_.presets + ": " + ec.message());
+      return Step::failed;
+    }
+  }
+  table_ = std::make_unique<tv::SectionTable>(o_.installer);
+  if (!table_->open()) {
+    fail(std::string("This installer appears to be corrupt.\n\n") +
+         "Please contact the provider of this product\nto obtain a new copy.\n");
+    return Step::failed;
+  }
+  info_ = std::make_unique<tv::PackageInfo>();
+  ctx_ = std::make_unique<tv::InstallContext>(*info_, *table_, program_folder_ + "tarvolo-install",
+                                              o_.installer, "0", "0", presets_copy_);
+  if (!ctx_->locale_files_extracted() || info_->package_name.empty()) {
+    fail(std::string("This installer appears to be corrupt.\n\n") +
+         "Please contact the provider of this product\nto obtain a new copy.\n");
+    return Step::failed;
+  }
+  tv::transfer_global_init();
+  ctx_->set_listener(&queue_);
+  console_.info("Installing " + info_->package_name + " " + info_->product_version +
+                " (log: " + fs::path(ctx_->log().path()).lexically_normal().string() + ")");
+  return Step::ok;
+}
+
+InstallRun::Wait InstallRun::next_event(ChainEvent& e) {
+  for (;;) {
+    if (interrupts_.load() > 0) return Wait::interrupted;
+    if (queue_.pop(e, std::chrono::milliseconds(100))) return Wait::event;
+    // Reports are queued before a task leaves the running list: with no task left and
+    // nothing queued, nothing more will come.
+    if (ctx_->running_tasks() == 0)
+      return queue_.pop(e, std::chrono::milliseconds(0)) ? Wait::event : Wait::stuck;
+  }
+}
+
+void InstallRun::abort_task() {
+  ctx_->resume_current();
+  ctx_->abort_current();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (ctx_->running_tasks() > 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  queue_.clear();
+}
+
+InstallRun::Step InstallRun::install() {
+  ctx_->set_connections(o_.connections > 0 ? o_.connections : 5);
+  tv::ContextChainTarget target(*ctx_);
+  target.on_aborted = [this] { queue_.clear(); };
+  bool report_offered = false;
+  tv::ChainCallbacks cb;
+  cb.ask_yes_no = [this](const std::string& text) { return console_.ask(text); };
+  cb.error_dialog = [this, &report_offered](const std::string& text, bool offer_report,
+                                            bool is_question) {
+    if (offer_report && !report_offered) {
+      report_offered = true;
+      console_.info("The installer log is " +
+                    fs::path(ctx_->log().path()).lexically_normal().string());
+    }
+    if (!is_question) {
+      console_.warn(text);
+      return false;
+    }
+    // Yes tries again; No is the dialog's Cancel (give up this way).
+    return !console_.ask(text + "\nTry again?");
+  };
+  cb.message = [this](const std::string& text, bool warning) {
+    warning ? console_.warn(text) : console_.info(text);
+  };
+  cb.open_url = [this](const std::string& url) {
+    console_.info("Loader helper page: " + tv::redact_logins(url));
+  };
+  tv::InstallationChain chain(target, cb);
+  if (!chain.start()) {
+    fail("Unable to start the installation task.");
+    return Step::failed;
+  }
+  ChainEvent e;
+  while (!chain.finished()) {
+    switch (next_event(e)) {
+      case Wait::interrupted:
+        return Step::cancelled;
+      case Wait::stuck:
+        console_.end_line();
+        console_.error("The installation stopped: a task ended without reporting its result.");
+        return Step::failed;
+      case Wait::event:
+        tv::deliver(chain, e);
+        console_.progress(chain.view(), e.kind != ChainEvent::progress);
+        break;
+    }
+  }
+  console_.end_line();
+  return chain.install_problem() ? Step::failed : Step::ok;
+}
+
+std::string InstallRun::web_address() const {
+  const auto& s = ctx_->settings();
+  if (!s.needs_web_address || s.http_url.empty() || s.http_url == "http://") return {};
+  return s.http_url + (s.package_folder_name.empty() ? "" : s.package_folder_name + "/");
+}
+
+std::string InstallRun::target_description() const {
+  const auto& s = ctx_->settings();
+  const std::string folder = s.package_folder_name.empty() ? "" : s.package_folder_name + "/";
+  if (!s.remote) return with_slash(s.local_dir) + folder;
+  return "ftp://" + s.ftp_host + ":" + std::to_string(s.ftp_port) + "/" + s.ftp_dir + folder;
+}
+
+bool InstallRun::save_record() {
+  tv::RecordPackage p{info_->package_id, info_->package_name, info_->packager_version,
+                      info_->product_version};
+  tv::InstallRecord record(ctx_->settings(), ctx_->steps(), p);
+  const bool saved = record.save();
+  return record.store().flush() && saved;
+}
+
+// The done page's Finish, without the readme and the browser.
+int InstallRun::done_step(bool problem) {
+  if (problem) {
+    if (!save_record()) console_.warn("The installation record could not be saved.");
+    return fail(tv::install_problem_message());
+  }
+  const auto& pkg = *info_;
+  const auto& s = ctx_->settings();
+  if (pkg.interactive_post_install && !pkg.post_install_after_config) {
+    if (s.needs_web_address) ctx_->set_step(tv::Step::post_install_script, true);
+    if (!pkg.post_install_script_path.empty() && s.needs_web_address) {
+      std::string url = web_address() + pkg.post_install_script_path;
+      if (const std::string lang = ctx_->current_language(); !lang.empty()) url += "?locale=" + lang;
+      console_.info("Open the post-install page to finish: " + url);
+    }
+  }
+  if (!save_record()) console_.warn("The installation record could not be saved.");
+  ctx_->log().write("tarvolo-install: installation finished.\n");
+  console_.info("Installed " + pkg.package_name + " into " + target_description());
+  if (const std::string web = web_address(); !web.empty()) {
+    console_.info("Web address: " + web);
+    if (!pkg.launch_page_path.empty()) console_.info("Application page: " + web + pkg.launch_page_path);
+  }
+  if (!pkg.config_files.empty())
+    console_.info("The application must be configured before use.");
+  return exit_ok;
+}
+
+// Cancel: stop what runs, then remove what this run created, as the wizard's rollback does.
+int InstallRun::rollback(bool cancelled) {
+  console_.end_line();
+  console_.info(cancelled ? "Cancelled: removing the partial installation (press Ctrl-C again to stop at once)"
+                          : "Removing the temporary folders of this run");
+  abort_task();
+  tv::ProgressFormatter progress;
+  bool result = false;
+  if (ctx_->start_remove_installation(queue_)) {
+    ChainEvent e;
+    bool over = false;
+    while (!over) {
+      // Further Ctrl-C presses end the process in the signal handler.
+      if (!queue_.pop(e, std::chrono::milliseconds(100))) {
+        if (ctx_->running_tasks() == 0 && !queue_.pop(e, std::chrono::milliseconds(0))) break;
+        continue;
+      }
+      const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch()).count();
+      if (e.kind == ChainEvent::status) progress.status(e.code, now);
+      if (e.kind == ChainEvent::progress) progress.progress(e.report, now);
+      if (e.kind == ChainEvent::removal_done) {
+        result = e.ok;
+        over = true;
+      }
+      console_.progress(progress.view(), e.kind != ChainEvent::progress);
+    }
+  }
+  console_.end_line();
+  if (!result) console_.error(tv::removal_failed_message(ctx_->package_folder_name()));
+  if (!cancelled) return exit_failed;
+  ctx_->log().write("tarvolo-install: installation cancelled.\n");
+  console_.error("Installation cancelled.");
+  return exit_cancelled;
+}
+
+int InstallRun::run() {
+  Step s = open_package();
+  if (s == Step::ok) s = apply_options();
+  if (s == Step::ok) s = ask_passwords();
+  if (s == Step::ok && !ctx_->settings().remote) s = prepare_local_folder();
+  if (s == Step::ok) s = account_check();
+  if (s == Step::ok) s = web_test();
+  if (s == Step::cancelled || interrupts_.load() > 0) return ctx_ ? rollback(true) : exit_cancelled;
+  // A failed check leaves the work folder it made; take it away as a cancel in the wizard would.
+  if (s == Step::failed) return ctx_ && ctx_->check_flags().account_checked ? rollback(false) : exit_failed;
+  s = install();
+  if (s == Step::cancelled) return rollback(true);
+  return done_step(s == Step::failed);
+}
+
+}  // namespace tvinstall

@@ -1,0 +1,66 @@
+#pragma once
+// One unattended installation: the wizard's road without windows. Builds the context like the
+// driver, checks the target, tests the web server when the package needs it, runs the
+// installation chain and saves the installation record.
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "console.h"
+#include "engine/install_context.h"
+#include "engine/installation_chain_events.h"
+#include "options.h"
+
+namespace tvinstall {
+
+// Exit statuses.
+constexpr int exit_ok = 0;
+constexpr int exit_failed = 1;
+constexpr int exit_usage = 2;
+constexpr int exit_cancelled = 130;
+
+class InstallRun {
+ public:
+  // `interrupts` counts Ctrl-C presses (the signal handler's counter).
+  InstallRun(const Options& options, Console& console, const std::atomic<int>& interrupts);
+  ~InstallRun();
+
+  int run();
+
+ private:
+  enum class Wait { event, interrupted, stuck };
+  enum class Step { ok, failed, cancelled };
+
+  Step open_package();
+  Step apply_options();
+  Step ask_passwords();
+  Step prepare_local_folder();
+  Step account_check();
+  Step web_test();
+  Step install();
+  int done_step(bool problem);
+  // Removes what this run created; `cancelled` tells a Ctrl-C from a failed check.
+  int rollback(bool cancelled);
+  int fail(const std::string& text);
+
+  Wait next_event(tv::ChainEvent& e);
+  // Stops the newest task and drops what it reported.
+  void abort_task();
+  bool save_record();
+  std::string target_description() const;
+  std::string web_address() const;
+
+  const Options& o_;
+  Console& console_;
+  const std::atomic<int>& interrupts_;
+  std::string log_dir_;
+  std::string program_folder_;
+  std::string presets_copy_;
+  std::unique_ptr<tv::SectionTable> table_;
+  std::unique_ptr<tv::PackageInfo> info_;
+  std::unique_ptr<tv::InstallContext> ctx_;
+  tv::ChainEventQueue queue_;
+  bool detected_ = false;
+};
+
+}  // namespace tvinstall

@@ -1,0 +1,123 @@
+#include "options.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace tvinstall {
+
+const char* usage() {
+  return "usage: tarvolo-install INSTALLER [options]\n"
+         "  --local DIR             install into this folder of this machine\n"
+         "  --ftp-host HOST         install onto this FTP server\n"
+         "  --ftp-port N            FTP port (21)\n"
+         "  --ftp-user NAME         FTP user name\n"
+         "  --ftp-dir DIR           folder on the FTP server, relative to the login folder\n"
+         "  --http-url URL          web address of that folder (of DIR for --local)\n"
+         "  --web-user NAME         web server login\n"
+         "  --package-folder NAME   name of the package folder (empty: none)\n"
+         "  --presets FILE          presets file (ftp-host, ftp-user, ftp-dir, http-url, local-dir)\n"
+         "  --yes | --no            answer questions with Yes (retry, overwrite) or No\n"
+         "  --connections N         parallel FTP connections (5)\n"
+         "  --log-dir DIR           where the installer log is written\n"
+         "Passwords: TARVOLO_FTP_PASSWORD and TARVOLO_WEB_PASSWORD, else asked without echo.\n";
+}
+
+namespace {
+
+bool to_int(const std::string& text, int low, int high, int& out) {
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || v < low || v > high) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+}  // namespace
+
+bool parse_options(int argc, char** argv, Options& o, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::string value;
+    bool has_value = false;
+    if (arg.rfind("--", 0) == 0) {
+      if (const auto eq = arg.find('='); eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+        arg.resize(eq);
+        has_value = true;
+      }
+    }
+    auto take = [&](std::string& field) {
+      if (!has_value) {
+        if (i + 1 >= argc) {
+          error = arg + " needs a value";
+          return false;
+        }
+        value = argv[++i];
+      }
+      field = value;
+      return true;
+    };
+    std::string number;
+    if (arg == "-h" || arg == "--help") {
+      o.help = true;
+    } else if (arg == "--local") {
+      if (!take(o.local_dir)) return false;
+    } else if (arg == "--ftp-host") {
+      if (!take(o.ftp_host)) return false;
+    } else if (arg == "--ftp-user") {
+      if (!take(o.ftp_user)) return false;
+    } else if (arg == "--ftp-dir") {
+      if (!take(o.ftp_dir)) return false;
+    } else if (arg == "--http-url") {
+      if (!take(o.http_url)) return false;
+    } else if (arg == "--web-user") {
+      if (!take(o.web_user)) return false;
+    } else if (arg == "--package-folder") {
+      if (!take(o.package_folder)) return false;
+      o.package_folder_given = true;
+    } else if (arg == "--presets") {
+      if (!take(o.presets)) return false;
+    } else if (arg == "--log-dir") {
+      if (!take(o.log_dir)) return false;
+    } else if (arg == "--ftp-port") {
+      if (!take(number)) return false;
+      if (!to_int(number, 1, 65535, o.ftp_port)) {
+        error = "--ftp-port needs a port number";
+        return false;
+      }
+    } else if (arg == "--connections") {
+      if (!take(number)) return false;
+      if (!to_int(number, 1, 64, o.connections)) {
+        error = "--connections needs a number from 1 to 64";
+        return false;
+      }
+    } else if (arg == "--yes" || arg == "-y") {
+      o.answers = Answers::yes;
+    } else if (arg == "--no" || arg == "-n") {
+      o.answers = Answers::no;
+    } else if (arg == "--password" || arg == "--ftp-password" || arg == "--web-password") {
+      error = "passwords are never taken from the command line: use TARVOLO_FTP_PASSWORD / "
+              "TARVOLO_WEB_PASSWORD or the prompt";
+      return false;
+    } else if (arg.rfind("-", 0) == 0 && arg.size() > 1) {
+      error = "unknown option " + arg;
+      return false;
+    } else if (o.installer.empty()) {
+      o.installer = arg;
+    } else {
+      error = "more than one installer given: " + arg;
+      return false;
+    }
+  }
+  if (!o.help && o.installer.empty()) {
+    error = "Please specify the path of the installation executable on the command line.";
+    return false;
+  }
+  if (!o.local_dir.empty() && !o.ftp_host.empty()) {
+    error = "--local and --ftp-host exclude each other";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tvinstall

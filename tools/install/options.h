@@ -1,0 +1,29 @@
+#pragma once
+// tarvolo-install's command line.
+#include <string>
+
+namespace tvinstall {
+
+enum class Answers { ask, yes, no };
+
+struct Options {
+  std::string installer;
+  std::string local_dir;
+  std::string ftp_host, ftp_user, ftp_dir;
+  int ftp_port = 0;  // 0: not given
+  std::string http_url;
+  std::string web_user;
+  std::string package_folder;
+  bool package_folder_given = false;
+  std::string presets;
+  Answers answers = Answers::ask;
+  int connections = 0;  // 0: the default
+  std::string log_dir;
+  bool help = false;
+};
+
+// False with the reason in `error`.
+bool parse_options(int argc, char** argv, Options& out, std::string& error);
+const char* usage();
+
+}  // namespace tvinstall
