@@ -1,0 +1,91 @@
+#pragma once
+// A package whose helper scripts are the PHP fixture's, an InstallContext on it, and listeners
+// that record what the check tasks report.
+#include <memory>
+#include <string>
+
+#include "engine/install_context.h"
+#include "engine/package_fixture.h"
+#include "engine/recording_listener.h"
+#include "support/helper_scripts.h"
+#include "transfer/transfer_switches.h"
+
+namespace tv::test {
+
+class RecordingCheckListener : public CheckListener, public Recorder {
+ public:
+  void OnCheckStep(int code) override { add("step " + std::to_string(code)); }
+  void OnWebResult(bool ok) override { add("web " + std::to_string(ok)); }
+  void OnCheckFailed(long response, int result, const std::string& text) override {
+    add("failed " + std::to_string(response) + " " + std::to_string(result) + " " + text);
+  }
+  void OnPrepared() override { add("prepared"); }
+};
+
+inline const char* const kUtility1 = "tv-util.php";
+inline const char* const kUtility2 = "tv-util2.php";
+inline const char* const kSetup = "tv-setup.php";
+inline const char* const kEncoded = "tv-encoded.php";
+
+class CheckRig {
+ public:
+  explicit CheckRig(const std::string& tag, const std::string& extra_json = "") : pkg(tag) {
+    // Process-wide switches start as a fresh run has them.
+    SetActiveMode(false);
+    SetChmodQuoting(true);
+    put_file(pkg.root / "helpers/util.php", tvtest::helper_stub("utility", &values));
+    put_file(pkg.root / "helpers/util2.php", tvtest::helper_stub("utility2", &values));
+    put_file(pkg.root / "helpers/setup.php", tvtest::helper_stub("setup", &values));
+    put_file(pkg.root / "helpers/encoded.php", tvtest::helper_stub("encoded", &values));
+    const std::string json = std::string(R"({"package_name": "Shop", "packager_version": "3.0",
+      "archive_folder_name": "shop", "package_id": 5,
+      "utility_file_1": {"name": ")") + kUtility1 + R"(", "file": "helpers/util.php"},
+      "utility_file_2": {"name": ")" + kUtility2 + R"(", "file": "helpers/util2.php"},
+      "setup_script": {"name": ")" + kSetup + R"(", "file": "helpers/setup.php"},
+      "encoded_test_file": {"name": ")" + kEncoded + R"(", "file": "helpers/encoded.php"})" +
+                             extra_json + "}";
+    pkg.add("shop/index.php", "<?php echo 'shop';");
+    std::string error;
+    if (!pkg.build(json, false, error)) throw std::runtime_error(error);
+    table = std::make_unique<SectionTable>(pkg.installer());
+    table->open();
+    ctx = std::make_unique<InstallContext>(info, *table, pkg.driver, pkg.installer(), "1", "0", "");
+    ctx->set_listener(&engine);
+  }
+  ~CheckRig() {
+    SetActiveMode(false);
+    SetChmodQuoting(true);
+  }
+
+  void remote(const std::string& host, int port, const std::string& dir,
+              const std::string& user = "tester", const std::string& password = "secret") {
+    ctx->set_remote(true);
+    ctx->set_ftp_account(host, port, user, password, dir);
+  }
+
+  // Runs a check task to its end; false when it did not end in time.
+  bool run(EngineTask task) {
+    if (!ctx->start_check(task, check)) return false;
+    return wait_until([&] { return ctx->running_tasks() == 0; }, 60);
+  }
+
+  std::string log() const {
+    std::string text;
+    ctx->log().read_all(text);
+    return text;
+  }
+  bool logged(const std::string& line) const { return log().find(line) != std::string::npos; }
+
+  // The check steps, in order, as "step N" lines plus the other calls.
+  std::vector<std::string> check_calls() const { return check.calls(); }
+
+  PackageDir pkg;
+  tvtest::HelperValues values;
+  PackageInfo info;
+  std::unique_ptr<SectionTable> table;
+  std::unique_ptr<InstallContext> ctx;
+  RecordingCheckListener check;
+  RecordingEngineListener engine;
+};
+
+}  // namespace tv::test
