@@ -1,0 +1,169 @@
+// tarvolo-install end to end: into a local folder, and onto a loopback FTP server whose root a
+// PHP server serves, with the vendor's download host played by another PHP server.
+#include <gtest/gtest.h>
+
+#include "install_rig.h"
+#include "platform/record_store.h"
+
+namespace tvtest {
+namespace {
+
+class TarvoloInstall : public ::testing::Test {
+ protected:
+  TempDir records{"tarvolo-install-records"};
+  TempDir logs{"tarvolo-install-logs"};
+
+  std::vector<std::pair<std::string, std::string>> env(const std::string& ftp_password = "secret") {
+    return {{"TARVOLO_FTP_PASSWORD", ftp_password},
+            {"TARVOLO_RECORD_USER_DIR", records.path()},
+            {"TARVOLO_RECORD_MACHINE_DIR", records.file("machine")},
+            {"TARVOLO_DOWNLOAD_HOST_PRIMARY", loader_host().host()},
+            {"TARVOLO_DOWNLOAD_HOST_SECONDARY", loader_host().host()}};
+  }
+  static LoaderHost& loader_host() {
+    static LoaderHost host;
+    return host;
+  }
+  std::vector<std::string> remote_args(const Package& pkg, const FtpServer& ftp,
+                                       const PhpServer& web) {
+    return {pkg.installer(), "--ftp-host", "127.0.0.1", "--ftp-port", std::to_string(ftp.port()),
+            "--ftp-user", ftp.user(), "--ftp-dir", "www", "--http-url", web.url("www/"),
+            "--log-dir", logs.path(), "--yes"};
+  }
+  // The saved steps of the one installation of the package.
+  std::map<std::string, bool> saved_steps() {
+    tv::RecordRoots roots{records.path(), records.file("machine")};
+    tv::RecordStore store("Veltrax", {"Tarvolo", "77", "Shop"}, roots);
+    std::map<std::string, bool> out;
+    const auto keys = store.sub_keys();
+    if (keys.size() != 1) return out;
+    store.set_path({keys[0]});
+    for (const char* s : {"package_uploaded", "product_verified", "post_install_script",
+                          "product_configured"})
+      out[s] = store.read_bool(std::string("step: ") + s, false);
+    out["remote"] = store.read_text("install_type", "") == "remote";
+    return out;
+  }
+};
+
+TEST_F(TarvoloInstall, LocalFolder) {
+  Package pkg(6, 30000, false);
+  TempDir target("tarvolo-install-local");
+  const std::string dir = target.file("www");  // missing: created after the question
+  Installer run({pkg.installer(), "--local", dir, "--log-dir", logs.path(), "--yes"}, env());
+  const RunResult r = run.finish();
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  expect_installed(pkg, dir);
+  EXPECT_TRUE(work_folders(dir + "/app").empty());
+  EXPECT_NE(r.out.find("Installed Shop into " + dir + "/app/"), std::string::npos) << r.out;
+  const auto steps = saved_steps();
+  EXPECT_TRUE(steps.at("package_uploaded"));
+  EXPECT_FALSE(steps.at("remote"));
+}
+
+TEST_F(TarvoloInstall, FreshRemoteInstall) {
+  Package pkg;
+  FtpServer ftp;
+  fs::create_directories(ftp.root() + "/www");
+  PhpServer web(ftp.root());
+  Installer run(remote_args(pkg, ftp, web), env());
+  const RunResult r = run.finish();
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string app = ftp.root() + "/www/app";
+  expect_installed(pkg, ftp.root() + "/www");
+  // The loader came from the download host and answers on the web server.
+  EXPECT_TRUE(fs::exists(app + "/veltrax/veltrax-encoded-file.php")) << r.out;
+  EXPECT_NE(r.out.find("POST-INSTALL-RAN"), std::string::npos) << r.out;
+  EXPECT_TRUE(work_folders(app).empty());
+  EXPECT_NE(r.out.find("Web address: " + web.url("www/app/")), std::string::npos) << r.out;
+  const auto steps = saved_steps();
+  EXPECT_TRUE(steps.at("remote"));
+  EXPECT_TRUE(steps.at("package_uploaded"));
+  EXPECT_TRUE(steps.at("product_verified"));
+  EXPECT_TRUE(steps.at("post_install_script"));
+  EXPECT_FALSE(steps.at("product_configured"));
+}
+
+TEST_F(TarvoloInstall, RefusedConnectionsFallBackToFewer) {
+  Package pkg(12, 5000, false);
+  FtpServer ftp(std::vector<std::string>{"--max-cons", "3"});
+  fs::create_directories(ftp.root() + "/www");
+  PhpServer web(ftp.root());
+  Installer run(remote_args(pkg, ftp, web), env());
+  const RunResult r = run.finish();
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  expect_installed(pkg, ftp.root() + "/www");
+  // The log tells the fall-back.
+  std::string log;
+  for (const auto& e : fs::directory_iterator(logs.path()))
+    if (e.path().filename().string().rfind("VeltraxInstallerLog_", 0) == 0)
+      log += TempDir::read_file(e.path());
+  EXPECT_NE(log.find("Too many FTP connections (5)... silently dropping to 2 connections"),
+            std::string::npos)
+      << log;
+}
+
+TEST_F(TarvoloInstall, KilledRunIsCompletedByASecondRun) {
+  Package pkg(10, 60000, false);
+  FtpServer ftp(std::vector<std::string>{"--delay-ms", "30"});
+  fs::create_directories(ftp.root() + "/www");
+  PhpServer web(ftp.root());
+  {
+    Installer first(remote_args(pkg, ftp, web), env());
+    ASSERT_TRUE(first.wait_for_output("Uploading package archive")) << ftp.log_text();
+    ASSERT_TRUE(wait_until([&] { return ftp.count("STOR") >= 4; }, std::chrono::seconds(60)));
+    first.signal(SIGKILL);
+    first.finish(std::chrono::seconds(10));
+  }
+  Installer second(remote_args(pkg, ftp, web), env());
+  const RunResult r = second.finish();
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("already exists on the server"), std::string::npos) << r.out;
+  expect_installed(pkg, ftp.root() + "/www");
+}
+
+TEST_F(TarvoloInstall, CtrlCRollsBackEverything) {
+  Package pkg(10, 60000, false);
+  FtpServer ftp(std::vector<std::string>{"--delay-ms", "30"});
+  fs::create_directories(ftp.root() + "/www");
+  PhpServer web(ftp.root());
+  Installer run(remote_args(pkg, ftp, web), env());
+  ASSERT_TRUE(run.wait_for_output("Uploading package archive"));
+  ASSERT_TRUE(wait_until([&] { return ftp.count("STOR") >= 3; }, std::chrono::seconds(60)));
+  run.signal(SIGINT);
+  const RunResult r = run.finish();
+  EXPECT_EQ(r.status, 130) << r.out << r.err;
+  EXPECT_NE(r.err.find("Installation cancelled."), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::is_empty(ftp.root() + "/www")) << r.out << r.err;
+}
+
+TEST_F(TarvoloInstall, WrongPasswordFails) {
+  Package pkg(2, 100, false);
+  FtpServer ftp;
+  fs::create_directories(ftp.root() + "/www");
+  PhpServer web(ftp.root());
+  Installer run(remote_args(pkg, ftp, web), env("wrong"));
+  const RunResult r = run.finish();
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("FTP password incorrect."), std::string::npos) << r.out << r.err;
+  EXPECT_TRUE(fs::is_empty(ftp.root() + "/www"));
+}
+
+TEST_F(TarvoloInstall, UsageErrors) {
+  struct Case { std::vector<std::string> args; const char* text; };
+  const Case cases[] = {
+      {{}, "Please specify the path of the installation executable"},
+      {{"x.exe", "--password", "p"}, "never taken from the command line"},
+      {{"x.exe", "--local", "/a", "--ftp-host", "h"}, "exclude each other"},
+      {{"/nonexistent/setup.exe", "--local", "/tmp/x"}, "Installation file not found at:"},
+  };
+  for (const auto& c : cases) {
+    Installer run(c.args, env());
+    const RunResult r = run.finish(std::chrono::seconds(20));
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace tvtest
