@@ -10,7 +10,9 @@ namespace tv {
 
 namespace {
 constexpr std::int64_t kBigFile = 16384;
-constexpr auto kFolderPoll = std::chrono::milliseconds(100);
+// A folder is made in one or two round trips; polling in 100 ms steps left every other
+// connection idle for most of that at each new folder.
+constexpr auto kFolderPoll = std::chrono::milliseconds(5);
 const char* kUnreadable = "Unable to read the package archive.";
 }  // namespace
 
