@@ -129,10 +129,20 @@ bool LoaderInstaller::local_route() {
   }
   std::string base = target_folder(settings_.local_dir);
   if (!settings_.package_folder_name.empty()) base += settings_.package_folder_name;
+  const std::string prefix =
+      settings_.package_folder_name.empty() ? std::string() : settings_.package_folder_name + "/";
   ArchiveEntry e;
   char buf[kChunk];
   while (archive.next(e)) {
-    if (e.size <= 0 || e.is_folder()) continue;
+    // What is written is recorded, so that a rollback leaves no loader behind.
+    if (e.is_folder()) {
+      const std::string name = e.name;
+      if (name == std::string(kLoaderFolder) + "/") continue;
+      if (!make_folders_below(base, name)) return fail("Unable to write Loader to disk.\n\n");
+      ctx_.created_folders.add({settings_, prefix + name.substr(0, name.size() - 1), false, true});
+      continue;
+    }
+    if (e.size <= 0) continue;
     const int fd = open_file_below(base, e.name);
     if (fd < 0) return fail("Unable to write Loader to disk.\n\n");
     bool ok = true;
@@ -143,6 +153,7 @@ bool LoaderInstaller::local_route() {
         break;
       }
     }
+    ctx_.created_files.add({settings_, prefix + e.name, false, true});
     if (::close(fd) != 0 || !ok) return fail("Unable to write Loader to disk.\n\n");
   }
   return true;

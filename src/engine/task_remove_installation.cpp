@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 
 #include "engine/install_context.h"
+#include "engine/loader_requests.h"
 #include "engine/removal.h"
 #include "engine/task_table.h"
 #include "engine/worker_thread.h"
@@ -16,7 +18,22 @@ namespace tv {
 
 namespace {
 
+// A loader that the web server unpacked itself left files the engine never saw; when this
+// installation made the loader folder, the setup script empties it before it goes.
+void empty_created_loader_folder(InstallContext& ctx, InstallerWorkerThread& worker) {
+  const SettingsSnapshot s = ctx.snapshot();
+  bool made = false;
+  for (const CreatedItem& item : ctx.created_folders.items())
+    made = made || (item.settings.remote && item.path == loader_folder_path(item.settings));
+  if (!made) return;
+  CFTPClient web;
+  std::string reply;
+  web.Get(setup_request_url(s, "empty-loaders-dir"), reply, true);
+  worker.log("Emptying the loader folder... response:" + loggable_reply(reply) + "\n");
+}
+
 bool delete_the_rest(InstallContext& ctx, InstallerWorkerThread& worker, CFTPClient& client) {
+  empty_created_loader_folder(ctx, worker);
   const bool paths = delete_server_paths(ctx.server_paths, ctx.snapshot());
   const bool items = delete_created_items(ctx.created_files, ctx.created_folders, true, client, worker);
   return paths && items;
@@ -52,8 +69,10 @@ bool delete_remote_entries(InstallContext& ctx, InstallerWorkerThread& worker) {
   return ran;
 }
 
-// Kind-2 entries newest first; false when one could not be deleted.
-bool delete_local_entries(InstallContext& ctx, InstallerWorkerThread& worker) {
+// Kind-2 entries newest first; false when one could not be deleted. Folders that still held
+// created items (the loader or work folder) are left in `busy` for a second try.
+bool delete_local_entries(InstallContext& ctx, InstallerWorkerThread& worker,
+                          std::vector<std::string>& busy) {
   std::vector<JournalEntry> entries;
   ctx.log().journal().entries_of_kind(kKindLocal, entries);
   const int64_t total = ctx.overall_total();
@@ -65,7 +84,12 @@ bool delete_local_entries(InstallContext& ctx, InstallerWorkerThread& worker) {
     if (!worker.keep_going()) continue;
     const JournalEntry& e = *it;
     if (!e.is_file) {
-      if (::rmdir(e.path.c_str()) != 0) ok = false;
+      if (::rmdir(e.path.c_str()) != 0) {
+        if (errno == ENOTEMPTY || errno == EEXIST)
+          busy.push_back(e.path);
+        else
+          ok = false;
+      }
       continue;
     }
     const size_t slash = e.path.rfind('/');
@@ -95,8 +119,13 @@ bool remove_installation(InstallerWorkerThread& worker) {
     result = delete_the_rest(ctx, worker, client);
   } else {
     if (worker.removal_progress) worker.removal_progress->OnStatus(status::removal_2);
-    const bool entries = delete_local_entries(ctx, worker);
-    result = delete_the_rest(ctx, worker, client) && entries;
+    std::vector<std::string> busy;
+    bool entries = delete_local_entries(ctx, worker, busy);
+    result = delete_the_rest(ctx, worker, client);
+    // The package folder empties only once the created items inside it are gone.
+    for (const std::string& folder : busy)
+      if (::rmdir(folder.c_str()) != 0 && errno != ENOENT) entries = false;
+    result = result && entries;
   }
   client.Close();
   return result;

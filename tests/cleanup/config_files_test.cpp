@@ -1,0 +1,159 @@
+// retrieve_config, save_config and run_post_install against the real servers.
+#include <gtest/gtest.h>
+
+#include "loaders/engine_target.h"
+
+namespace tv::test {
+namespace {
+
+class ConfigFiles : public EngineTarget {
+ protected:
+  void SetUp() override {
+    EngineTarget::SetUp();
+    if (HasFatalFailure()) return;
+    auto& files = ctx->package().config_files;
+    files = {{"config.php", ""}, {"conf\\settings.ini", ""}, {"conf\\mail.ini", ""}};
+    ctx->package().config_file_modes = {"600", "640"};
+    base = ftp.root() + "/shop/";
+    tvtest::TempDir::write_file(base + "config.php", "<?php $db = 'a';");
+    tvtest::TempDir::write_file(base + "conf/settings.ini", "color=red\n");
+    tvtest::TempDir::write_file(base + "conf/mail.ini", "host=localhost\n");
+  }
+  bool retrieve() { return run([&] { return ctx->start_task(EngineTask::retrieve_config); }); }
+  bool save(std::vector<std::string> texts) {
+    return run([&] { return ctx->start_save_config(std::move(texts)); });
+  }
+  void go_local() {
+    ctx->set_remote(false);
+    ctx->set_local_dir(ftp.root());
+  }
+  std::string base;
+};
+
+TEST_F(ConfigFiles, RetrieveAndSaveRemoteAndLocal) {
+  for (bool remote : {true, false}) {
+    if (!remote) go_local();
+    listener.clear();
+    ASSERT_TRUE(retrieve());
+    EXPECT_EQ(listener.calls(), std::vector<std::string>{"done 9 "}) << remote;
+    const auto& files = ctx->package().config_files;
+    EXPECT_EQ(files[0].content, tvtest::TempDir::read_file(base + "config.php"));
+    EXPECT_EQ(files[1].content, tvtest::TempDir::read_file(base + "conf/settings.ini"));
+    EXPECT_EQ(files[1].content, remote ? "color=red\n" : "color=remote\n");
+    listener.clear();
+    const std::string tag = remote ? "remote" : "local";
+    ASSERT_TRUE(save({"<?php $db = '" + tag + "';", "color=" + tag + "\n", "host=" + tag + "\n"}));
+    EXPECT_EQ(listener.calls(), std::vector<std::string>{"done 10 "}) << remote;
+    EXPECT_EQ(tvtest::TempDir::read_file(base + "conf/mail.ini"), "host=" + tag + "\n");
+    EXPECT_EQ(files[2].content, "host=" + tag + "\n");
+  }
+  // Three texts, two permission entries: no permission is set.
+  EXPECT_EQ(ftp.count("SITE"), 0);
+}
+
+TEST_F(ConfigFiles, PermissionsSetWhenThereIsOneModePerText) {
+  ctx->package().config_file_modes = {"600", "", "640"};
+  ASSERT_TRUE(save({"a", "b", "c"}));
+  EXPECT_TRUE(listener.has("done 10"));
+  const auto lines = ftp.command_lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.rfind("SITE chmod", 0) == 0; }),
+            2);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "SITE chmod 640 \"shop/conf/mail.ini\""), lines.end());
+}
+
+TEST_F(ConfigFiles, RefusedLoginGives243And242) {
+  ctx->set_ftp_account("127.0.0.1", ftp.port(), ftp.user(), "wrong", "");
+  ASSERT_TRUE(retrieve());
+  EXPECT_EQ(listener.calls(), std::vector<std::string>{"error 243 0 0 -1 "});
+  listener.clear();
+  ASSERT_TRUE(save({"a", "b", "c"}));
+  EXPECT_EQ(listener.calls(), std::vector<std::string>{"error 242 0 0 -1 "});
+  EXPECT_EQ(tvtest::TempDir::read_file(base + "config.php"), "<?php $db = 'a';");
+}
+
+TEST_F(ConfigFiles, RetrievalFailureExplainsWhatIsMissing) {
+  fs::remove_all(ftp.root() + "/shop");
+  ASSERT_TRUE(retrieve());
+  EXPECT_EQ(listener.calls(),
+            std::vector<std::string>{"error 9 0 0 -1 The package folder 'shop'\ncould not be found "
+                                     "on the FTP server.\n\nIt may be necessary to reinstall the "
+                                     "application."});
+  go_local();
+  listener.clear();
+  ASSERT_TRUE(retrieve());
+  EXPECT_EQ(listener.calls(), std::vector<std::string>{"error 9 0 0 -1 Configuration file not found "
+                                                       "at:\n" + base + "config.php"});
+}
+
+TEST_F(ConfigFiles, PathsOutsideThePackageFolderAreRefused) {
+  tvtest::TempDir::write_file(ftp.root() + "/secret.txt", "keep");
+  ctx->package().config_files = {{"..\\secret.txt", ""}};
+  ctx->package().config_file_modes.clear();
+  for (bool remote : {true, false}) {
+    if (!remote) go_local();
+    listener.clear();
+    ASSERT_TRUE(save({"overwritten"}));
+    EXPECT_FALSE(listener.has("done 10"));
+    EXPECT_TRUE(listener.has("error 10"));
+  }
+  EXPECT_EQ(tvtest::TempDir::read_file(ftp.root() + "/secret.txt"), "keep");
+}
+
+TEST_F(ConfigFiles, SaveRunsDeferredPostInstallScript) {
+  ctx->package().post_install_script_path = "install\\post.php";
+  ctx->package().post_install_after_config = true;
+  tvtest::TempDir::write_file(base + "install/post.php", "<?php echo 'configured ' . $_GET['locale'];");
+  ctx->set_interface_language("de");
+  ASSERT_TRUE(save({"a", "b", "c"}));
+  EXPECT_EQ(listener.calls(), std::vector<std::string>{"done 10 configured de"});
+  EXPECT_TRUE(ctx->step(Step::post_install_script));
+}
+
+class PostInstall : public EngineTarget {
+ protected:
+  bool post() { return run([&] { return ctx->start_task(EngineTask::run_post_install); }); }
+};
+
+TEST_F(PostInstall, ScriptCalledWithLocaleAndItsReplyReturned) {
+  ctx->package().post_install_script_path = "post install.php";
+  tvtest::TempDir::write_file(ftp.root() + "/shop/post install.php",
+                              "<?php echo 'Installed for ' . $_GET['locale'];");
+  ctx->set_interface_language("fr");
+  ctx->set_http_login("webuser", "pa55word");
+  ASSERT_TRUE(post());
+  EXPECT_EQ(listener.calls(), std::vector<std::string>{"done 11 Installed for fr"});
+  EXPECT_TRUE(ctx->step(Step::post_install_script));
+  const std::string log = log_text();
+  EXPECT_NE(log.find("Executing non-interactive post-install script at " + web.url() +
+                     "shop/post%20install.php?locale=fr"),
+            std::string::npos);
+  EXPECT_EQ(log.find("pa55word"), std::string::npos);
+}
+
+TEST_F(PostInstall, WithoutScriptDoneAtOnceAndMarked) {
+  ASSERT_TRUE(post());
+  EXPECT_EQ(listener.calls(), std::vector<std::string>{"done 11 "});
+  EXPECT_TRUE(ctx->step(Step::post_install_script));
+}
+
+TEST_F(PostInstall, InteractiveScriptIsNotCalled) {
+  ctx->package().post_install_script_path = "post.php";
+  ctx->package().interactive_post_install = true;
+  ASSERT_TRUE(post());
+  EXPECT_EQ(listener.calls(), std::vector<std::string>{"done 11 "});
+  EXPECT_FALSE(ctx->step(Step::post_install_script));
+}
+
+TEST_F(PostInstall, UnreachableWebServerReported) {
+  ctx->package().post_install_script_path = "post.php";
+  ctx->set_http_url("http://127.0.0.1:" + std::to_string(tvtest::free_port()) + "/");
+  ASSERT_TRUE(post());
+  const auto calls = listener.calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].rfind("error 5 0 0 -1 Unable to execute post-install script:\n", 0), 0u);
+  EXPECT_FALSE(ctx->step(Step::post_install_script));
+}
+
+}  // namespace
+}  // namespace tv::test
