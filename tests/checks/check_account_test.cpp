@@ -198,6 +198,17 @@ TEST(CheckAccount, RefusedLoginIsAConnectionProblem) {
   EXPECT_NE(calls[1].find("FTP password incorrect."), std::string::npos) << calls[1];
 }
 
+TEST(CheckAccount, AbortEndsQuietly) {
+  Account a("abort", {"--delay-ms", "150"});
+  ASSERT_TRUE(a.rig.ctx->start_check(EngineTask::check_account, a.rig.check));
+  ASSERT_TRUE(test::wait_until([&] { return a.rig.check.has("step 85"); }, 30));
+  a.rig.ctx->abort_current();
+  EXPECT_EQ(a.rig.ctx->running_tasks(), 0u);
+  EXPECT_FALSE(a.rig.check.has("failed"));
+  EXPECT_FALSE(a.rig.check.has("prepared"));
+  EXPECT_FALSE(a.rig.check.has("step 81"));
+}
+
 TEST(CheckAccount, LocalTargetGetsFoldersAndUtilityFiles) {
   CheckRig rig("local");
   const fs::path target = rig.pkg.root / "www";
