@@ -46,6 +46,13 @@ class TarvoloInstall : public ::testing::Test {
   }
 };
 
+// Package files stored so far (the helper scripts are stored too, under other names).
+int package_stors(const FtpServer& ftp) {
+  int n = 0;
+  for (const auto& line : ftp.command_lines()) n += line.rfind("STOR f", 0) == 0;
+  return n;
+}
+
 TEST_F(TarvoloInstall, LocalFolder) {
   Package pkg(6, 30000, false);
   TempDir target("tarvolo-install-local");
@@ -104,14 +111,14 @@ TEST_F(TarvoloInstall, RefusedConnectionsFallBackToFewer) {
 }
 
 TEST_F(TarvoloInstall, KilledRunIsCompletedByASecondRun) {
-  Package pkg(10, 60000, false);
-  FtpServer ftp(std::vector<std::string>{"--delay-ms", "30"});
+  Package pkg(40, 20000, false);
+  FtpServer ftp(std::vector<std::string>{"--delay-ms", "60"});
   fs::create_directories(ftp.root() + "/www");
   PhpServer web(ftp.root());
   {
     Installer first(remote_args(pkg, ftp, web), env());
-    ASSERT_TRUE(first.wait_for_output("Uploading package archive")) << ftp.log_text();
-    ASSERT_TRUE(wait_until([&] { return ftp.count("STOR") >= 4; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(wait_until([&] { return package_stors(ftp) >= 4; }, std::chrono::seconds(60)));
+    ASSERT_LT(package_stors(ftp), 40);
     first.signal(SIGKILL);
     first.finish(std::chrono::seconds(10));
   }
@@ -123,13 +130,13 @@ TEST_F(TarvoloInstall, KilledRunIsCompletedByASecondRun) {
 }
 
 TEST_F(TarvoloInstall, CtrlCRollsBackEverything) {
-  Package pkg(10, 60000, false);
-  FtpServer ftp(std::vector<std::string>{"--delay-ms", "30"});
+  Package pkg(40, 20000, false);
+  FtpServer ftp(std::vector<std::string>{"--delay-ms", "60"});
   fs::create_directories(ftp.root() + "/www");
   PhpServer web(ftp.root());
   Installer run(remote_args(pkg, ftp, web), env());
-  ASSERT_TRUE(run.wait_for_output("Uploading package archive"));
-  ASSERT_TRUE(wait_until([&] { return ftp.count("STOR") >= 3; }, std::chrono::seconds(60)));
+  ASSERT_TRUE(wait_until([&] { return package_stors(ftp) >= 3; }, std::chrono::seconds(60)));
+  ASSERT_LT(package_stors(ftp), 40);
   run.signal(SIGINT);
   const RunResult r = run.finish();
   EXPECT_EQ(r.status, 130) << r.out << r.err;
