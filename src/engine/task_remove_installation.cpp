@@ -19,12 +19,16 @@ namespace tv {
 namespace {
 
 // A loader that the web server unpacked itself left files the engine never saw; when this
-// installation made the loader folder, the setup script empties it before it goes.
+// installation made the loader folder and knows none of its files, the setup script empties it
+// before it goes.
 void empty_created_loader_folder(InstallContext& ctx, InstallerWorkerThread& worker) {
   const SettingsSnapshot s = ctx.snapshot();
   bool made = false;
   for (const CreatedItem& item : ctx.created_folders.items())
     made = made || (item.settings.remote && item.path == loader_folder_path(item.settings));
+  // Files uploaded from here are known and deleted one by one like every created file.
+  for (const CreatedItem& item : ctx.created_files.items())
+    if (item.path.rfind(loader_folder_path(item.settings) + "/", 0) == 0) return;
   if (!made) return;
   CFTPClient web;
   std::string reply;
