@@ -30,6 +30,18 @@ void report(InstallContext& ctx, int code, const std::string& text) {
   if (EngineListener* l = ctx.listener()) l->OnError(code, text, false, false, -1);
 }
 
+// The file's path below the target, or empty after reporting `message` + the package's name
+// for it when that name would leave the package folder.
+std::string checked_path(InstallerWorkerThread& worker, const SettingsSnapshot& s,
+                         const ConfigFile& file, int code, const std::string& message) {
+  const std::string path = package_file_path(s, file.path);
+  if (path.empty()) {
+    worker.log("Refusing configuration file outside the package folder: " + file.path + "\n");
+    report(*worker.context(), code, message + file.path);
+  }
+  return path;
+}
+
 // Why a remote retrieval failed, from what can still be reached.
 std::string retrieval_failure(const SettingsSnapshot& s, CFTPClient& client) {
   const std::string retrieval =
@@ -71,10 +83,9 @@ bool retrieve_config(InstallerWorkerThread& worker) {
   if (s.remote) client.Open();
   bool ok = true;
   for (ConfigFile& file : ctx.package().config_files) {
-    const std::string path = package_file_path(s, file.path);
+    const std::string path = checked_path(worker, s, file, error::config_retrieve,
+                                          "Unable to open configuration file at:\n");
     if (path.empty()) {
-      worker.log("Refusing configuration file outside the package folder: " + file.path + "\n");
-      report(ctx, error::config_retrieve, "Unable to open configuration file at:\n" + file.path);
       ok = false;
       break;
     }
@@ -119,10 +130,9 @@ bool save_config(InstallerWorkerThread& worker) {
   for (size_t i = 0; i < n; ++i) {
     ConfigFile& file = package.config_files[i];
     const std::string& text = texts[i];
-    const std::string path = package_file_path(s, file.path);
+    const std::string path = checked_path(worker, s, file, error::config_save,
+                                          "Unable to open configuration file for writing at:\n");
     if (path.empty()) {
-      worker.log("Refusing configuration file outside the package folder: " + file.path + "\n");
-      report(ctx, error::config_save, "Unable to open configuration file for writing at:\n" + file.path);
       ok = false;
       continue;
     }
