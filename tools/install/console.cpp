@@ -87,14 +87,19 @@ bool Console::read_password(const std::string& prompt, std::string& out) {
 }
 
 void Console::progress(const tv::ProgressView& v, bool force) {
+  // Plain output writes only on a change of task or tenth, so it needs no throttle.
+  if (!tty_out_) return progress_plain(v);
   const auto now = std::chrono::steady_clock::now();
   const bool task_changed = v.task != last_task_;
   if (!force && !task_changed && now - last_draw_ < std::chrono::milliseconds(150)) return;
   last_draw_ = now;
-  if (tty_out_)
-    progress_tty(v);
-  else
-    progress_plain(v);
+  progress_tty(v);
+}
+
+void Console::transient(const std::string& text) {
+  if (!tty_out_) return;
+  std::cout << "\r" << text << "\033[K" << std::flush;
+  line_open_ = true;
 }
 
 void Console::progress_tty(const tv::ProgressView& v) {
@@ -130,7 +135,7 @@ void Console::progress_plain(const tv::ProgressView& v) {
   const bool stalled = v.remaining == "Transfer stalled..." && last_remaining_ != v.remaining;
   last_remaining_ = v.remaining;
   // Only forward: the gauges drop to 0 when a task completes.
-  if ((decile > last_decile_ && !v.overall_line.empty()) || stalled) {
+  if ((decile > last_decile_ && v.overall_gauge > 0) || stalled) {
     last_decile_ = decile;
     std::string line = "  " + std::to_string(v.overall_gauge / 10) + "%";
     if (!v.overall_line.empty()) line += "  " + v.overall_line;

@@ -27,6 +27,8 @@ class Console {
   // Redraws the progress display from the view (throttled unless the task changed).
   void progress(const tv::ProgressView& view, bool force = false);
   void step(const std::string& text);
+  // A passing state shown only on a terminal, overwritten by the next output.
+  void transient(const std::string& text);
   // Ends a progress line in the middle of the terminal line, before other output.
   void end_line();
 

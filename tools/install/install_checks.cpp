@@ -221,10 +221,11 @@ InstallRun::Step InstallRun::web_test() {
     if (e.kind == ChainEvent::status && e.code != 3 && e.code != 4) {
       if (e.code == 16) counter = 0;
       ++counter;
-      console_.step("Please wait: Testing server capabilities (step " + std::to_string(counter) +
-                    " of 23)");
+      console_.transient("  Please wait: Testing server capabilities (step " +
+                         std::to_string(counter) + " of 23)");
     } else if (e.kind == ChainEvent::done && e.code == tv::done::web_tested) {
       ctx_->check_flags().web_checked = true;
+      console_.step("The web server answers; " + std::to_string(counter) + " server tests done");
       return Step::ok;
     } else if (e.kind == ChainEvent::error && e.code == tv::error::web_test) {
       if (e.text == "ACCESS")

@@ -1,3 +1,4 @@
 <?php
-// placeholder for the util helper script
-echo "OK";
+// Utility helper: the installer pings it to find the web address of the work folder.
+$cmd = isset($_GET['cmd']) ? $_GET['cmd'] : '';
+echo $cmd === 'ping' ? 'pong' : '';
