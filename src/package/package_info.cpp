@@ -142,7 +142,7 @@ bool PackageInfo::load(LocaleFiles& locale_files, const PackageLoadOptions& opti
     value_1029 = blob_of(s, 1029);
     std::memcpy(slots.slot_1029, value_1029.data(), std::min(value_1029.size(), sizeof slots.slot_1029));
     text_1030 = blob_of(s, 1030);
-    slots.text_1030 = &text_1030;
+    slots.text_1030 = text_1030;
 
     package_id = s.get_value(1033).integer();
     item_count = s.get_value(1055).integer();

@@ -67,7 +67,7 @@ public:
 struct OpaqueSlots {
     char slot_1028[32] = {};
     char slot_1029[16] = {};
-    const std::string* text_1030 = nullptr;
+    std::string text_1030;  // a copy: the package information may go before the process does
 };
 OpaqueSlots& opaque_slots();
 
