@@ -75,7 +75,8 @@ bool LoaderInstaller::server_route() {
   const std::string url = transfer_loader_url(settings_, host_);
   const std::string shown = transfer_loader_url(without_web_login(settings_), host_);
   const std::string temp_name = product_settings().download_host_primary + ".tmp";
-  ctx_.created_files.add({settings_, settings_.work_path + "/tmp/" + temp_name, true, true});
+  const std::string temp_path = settings_.work_path + "/tmp/" + temp_name;
+  ctx_.created_files.add({settings_, temp_path, true, true});
   CheckFlags& flags = ctx_.check_flags();
   for (;;) {
     CFTPClient client;
@@ -87,7 +88,10 @@ bool LoaderInstaller::server_route() {
     client.Close();
     if (result == 42 && !watcher.overflow) {
       // The script may have left its copy behind; the next deletion asks it to remove it.
+      // Only the script: deleted by FTP as well, the second deletion would fail and be
+      // reported as a file left behind.
       ctx_.server_paths.push_back(temp_name);
+      ctx_.created_files.remove(temp_path);
       error_ = kLoaderCancelled;
       return false;
     }

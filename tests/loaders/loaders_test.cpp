@@ -101,7 +101,9 @@ TEST_F(Loaders, LocalRouteUnpacksIntoThePackageFolder) {
   EXPECT_TRUE(succeeded()) << ::testing::PrintToString(listener.calls());
   EXPECT_NE(local.read("shop/veltrax/veltrax-encoded-file.php").find("success"), std::string::npos);
   EXPECT_TRUE(ctx->created_folders.contains("shop/veltrax"));
-  EXPECT_EQ(ctx->created_files.size(), 0u);
+  // Recorded, so that a rollback takes the loader away with the package.
+  EXPECT_EQ(ctx->created_files.size(), 3u);
+  EXPECT_TRUE(ctx->created_files.contains("shop/veltrax/veltrax_loader_lin_8.2.so"));
 }
 
 TEST_F(Loaders, SuitableLoaderOrNothingToDoMeansNoTransfer) {
@@ -283,6 +285,30 @@ TEST_F(Loaders, LoaderThatDoesNotRunSendsToHelperPage) {
   const std::string log = log_text();
   EXPECT_NE(log.find("Loaders transferred, but they did not work."), std::string::npos);
   EXPECT_NE(log.find("Output from RTL tester follows:\nRTL tester:"), std::string::npos);
+}
+
+TEST_F(Loaders, CancelDuringServerTransferLeavesCopyToTheScript) {
+  values.set("transfer-loader-delay-ms", "400");
+  ASSERT_TRUE(ctx->start_check_loaders());
+  ASSERT_TRUE(tvtest::wait_until([&] { return listener.has("progress 5 "); },
+                                 std::chrono::seconds(30)));
+  ctx->abort_current();
+  ASSERT_TRUE(tvtest::wait_until([&] { return ctx->running_tasks() == 0; }));
+  EXPECT_FALSE(succeeded());
+  EXPECT_TRUE(errors().empty()) << ::testing::PrintToString(errors());
+  const std::string temp = hosts->primary.host() + ".tmp";
+  EXPECT_EQ(ctx->server_paths, std::vector<std::string>{temp});
+  EXPECT_FALSE(ctx->created_files.contains(work + "/tmp/" + temp));
+  // The tidy has the script delete it, and the work folder goes without a warning.
+  const SettingsSnapshot s = ctx->snapshot();
+  ctx->created_folders.add({s, work, true, true});
+  ctx->created_folders.add({s, work + "/tmp", true, true});
+  ctx->created_files.add({s, work + "/setup.php", true, true});
+  listener.clear();
+  ASSERT_TRUE(run([&] { return ctx->start_task(EngineTask::tidy); }));
+  EXPECT_EQ(listener.calls(), std::vector<std::string>{"done 6 "});
+  EXPECT_FALSE(exists(work));
+  EXPECT_TRUE(ctx->server_paths.empty());
 }
 
 TEST_F(Loaders, WebLoginNeverLogged) {
