@@ -5,18 +5,28 @@ include(GoogleTest)
 find_package(GTest REQUIRED)
 function(tarvolo_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "LABELS;SOURCES;LIBS" ${ARGN})
+  # The sanitizer build still defines the other test programs (so that folder scripts can
+  # refer to them) but neither builds nor registers them.
+  set(skip OFF)
   if(TARVOLO_TSAN AND NOT "tsan" IN_LIST T_LABELS)
-    return()
+    set(skip ON)
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  add_executable(${name} ${T_SOURCES})
+  if(skip)
+    add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
+  else()
+    add_executable(${name} ${T_SOURCES})
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     TARVOLO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TARVOLO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(skip)
+    return()
+  endif()
   # A list would be flattened into the property arguments, so each test carries one label:
   # "tsan" in the sanitizer build, else the first of the others.
   if(TARVOLO_TSAN)
