@@ -63,7 +63,7 @@ void LoaderArchive::close() {
   reader_.reset();
 }
 
-bool LoaderArchive::check(std::string& reason, int64_t* total) {
+bool LoaderArchive::check(std::string& reason, int64_t* total, int64_t max_total) {
   if (path_.empty() || !open()) {
     reason = "the archive cannot be opened";
     return false;
@@ -79,6 +79,11 @@ bool LoaderArchive::check(std::string& reason, int64_t* total) {
       break;
     }
     sum += e.size;
+    if (sum > max_total) {
+      reason = "the entries unpack to more than " + std::to_string(max_total) + " bytes";
+      ok = false;
+      break;
+    }
   }
   if (ok && !reader_->refusal().empty()) {
     reason = reader_->refusal();

@@ -13,6 +13,8 @@ namespace tv {
 inline constexpr const char* kLoaderCopyName = "vel-trax-loaders.tar.gz";
 // A loader archive is a few megabytes; an announced size beyond this is not believed.
 inline constexpr long long kMaxLoaderArchive = 64ll << 20;
+// What its entries may add up to once unpacked; more is a compression bomb, not a loader.
+inline constexpr int64_t kMaxLoaderUnpacked = 256ll << 20;
 
 // Empty when the entry may be written below the package folder, else why not.
 std::string loader_entry_refusal(const ArchiveEntry& entry);
@@ -29,8 +31,10 @@ class LoaderArchive {
   const std::string& path() const { return path_; }
 
   // Reads every entry header; false with the reason when the archive cannot be read or an
-  // entry is refused. `total` receives the sum of the entry sizes.
-  bool check(std::string& reason, int64_t* total = nullptr);
+  // entry is refused, or when the entries add up to more than `max_total` bytes. `total`
+  // receives the sum of the entry sizes.
+  bool check(std::string& reason, int64_t* total = nullptr,
+             int64_t max_total = kMaxLoaderUnpacked);
 
   // Walking the entries (one walk at a time).
   bool open();

@@ -100,5 +100,15 @@ TEST(LoaderArchiveCheck, OnlyPlainEntriesBelowTheLoaderFolder) {
   }
 }
 
+TEST(LoaderArchiveCheck, EntriesAddingUpBeyondTheLimitAreRefused) {
+  LoaderArchive archive;
+  ASSERT_TRUE(archive.save(tvpack::make_tar_gz({{"veltrax/a.so", std::string(3000, 'a')},
+                                                {"veltrax/b.so", std::string(3000, 'b')}})));
+  std::string reason;
+  EXPECT_TRUE(archive.check(reason, nullptr, 6000));
+  EXPECT_FALSE(archive.check(reason, nullptr, 5999));
+  EXPECT_NE(reason.find("more than 5999 bytes"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tv
