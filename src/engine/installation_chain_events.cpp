@@ -33,75 +33,61 @@ void ChainEventQueue::clear() {
     if (!queued_.try_acquire()) break;
 }
 
-void ChainEventQueue::OnStatus(int code) {
+namespace {
+
+ChainEvent make(ChainEvent::Kind kind, int code = 0, std::string text = {}) {
   ChainEvent e;
-  e.kind = ChainEvent::status;
+  e.kind = kind;
   e.code = code;
-  push(std::move(e));
+  e.text = std::move(text);
+  return e;
 }
+
+}  // namespace
+
+void ChainEventQueue::OnStatus(int code) { push(make(ChainEvent::status, code)); }
 
 void ChainEventQueue::OnProgress(int category, int64_t file_done, int64_t overall_done,
                                  int64_t file_size, int64_t overall_total, int64_t bytes_this_run,
                                  const std::string& file_name, int file_index, int file_count) {
-  ChainEvent e;
-  e.kind = ChainEvent::progress;
+  ChainEvent e = make(ChainEvent::progress);
   e.report = ProgressReport{category,  file_done, overall_done, file_size, overall_total,
                             bytes_this_run, file_name, file_index, file_count};
   push(std::move(e));
 }
 
 void ChainEventQueue::OnDone(int code, const std::string& text) {
-  ChainEvent e;
-  e.kind = ChainEvent::done;
-  e.code = code;
-  e.text = text;
-  push(std::move(e));
+  push(make(ChainEvent::done, code, text));
 }
 
 void ChainEventQueue::OnError(int code, const std::string& text, bool offer_report,
                               bool is_question, int link) {
-  ChainEvent e;
-  e.kind = ChainEvent::error;
-  e.code = code;
-  e.text = text;
+  ChainEvent e = make(ChainEvent::error, code, text);
   e.offer_report = offer_report;
   e.is_question = is_question;
   e.link = link;
   push(std::move(e));
 }
 
-void ChainEventQueue::OnCheckStep(int code) {
-  ChainEvent e;
-  e.kind = ChainEvent::check_step;
-  e.code = code;
-  push(std::move(e));
-}
+void ChainEventQueue::OnCheckStep(int code) { push(make(ChainEvent::check_step, code)); }
 
 void ChainEventQueue::OnWebResult(bool ok) {
-  ChainEvent e;
-  e.kind = ChainEvent::web_result;
+  ChainEvent e = make(ChainEvent::web_result);
   e.ok = ok;
   push(std::move(e));
 }
 
 void ChainEventQueue::OnCheckFailed(long response_code, int result_code, const std::string& text) {
-  ChainEvent e;
-  e.kind = ChainEvent::check_failed;
+  ChainEvent e = make(ChainEvent::check_failed, 0, text);
   e.response_code = response_code;
   e.result_code = result_code;
-  e.text = text;
   push(std::move(e));
 }
 
-void ChainEventQueue::OnPrepared() {
-  ChainEvent e;
-  e.kind = ChainEvent::prepared;
-  push(std::move(e));
-}
+void ChainEventQueue::OnPrepared() { push(make(ChainEvent::prepared)); }
 
 void ChainEventQueue::OnRemovalResult(bool result) {
-  ChainEvent e;
-  e.kind = ChainEvent::removal_done;
+  ChainEvent e = make(ChainEvent::removal_done);
   e.ok = result;
   push(std::move(e));
 }

@@ -8,6 +8,15 @@
 namespace tvtest {
 namespace {
 
+// An FTP server with an empty "www" folder, served by a PHP server.
+struct RemoteTarget {
+  explicit RemoteTarget(std::vector<std::string> switches = {}) : ftp(std::move(switches)) {
+    fs::create_directories(ftp.root() + "/www");
+  }
+  FtpServer ftp;
+  PhpServer web{ftp.root()};
+};
+
 class TarvoloInstall : public ::testing::Test {
  protected:
   TempDir records{"tarvolo-install-records"};
@@ -24,8 +33,9 @@ class TarvoloInstall : public ::testing::Test {
     static LoaderHost host;
     return host;
   }
-  std::vector<std::string> remote_args(const Package& pkg, const FtpServer& ftp,
-                                       const PhpServer& web) {
+  std::vector<std::string> remote_args(const Package& pkg, const RemoteTarget& t) {
+    const FtpServer& ftp = t.ftp;
+    const PhpServer& web = t.web;
     return {pkg.installer(), "--ftp-host", "127.0.0.1", "--ftp-port", std::to_string(ftp.port()),
             "--ftp-user", ftp.user(), "--ftp-dir", "www", "--http-url", web.url("www/"),
             "--log-dir", logs.path(), "--yes"};
@@ -70,10 +80,9 @@ TEST_F(TarvoloInstall, LocalFolder) {
 
 TEST_F(TarvoloInstall, FreshRemoteInstall) {
   Package pkg;
-  FtpServer ftp;
-  fs::create_directories(ftp.root() + "/www");
-  PhpServer web(ftp.root());
-  Installer run(remote_args(pkg, ftp, web), env());
+  RemoteTarget t;
+  FtpServer& ftp = t.ftp;
+  Installer run(remote_args(pkg, t), env());
   const RunResult r = run.finish();
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string app = ftp.root() + "/www/app";
@@ -82,7 +91,7 @@ TEST_F(TarvoloInstall, FreshRemoteInstall) {
   EXPECT_TRUE(fs::exists(app + "/veltrax/veltrax-encoded-file.php")) << r.out;
   EXPECT_NE(r.out.find("POST-INSTALL-RAN"), std::string::npos) << r.out;
   EXPECT_TRUE(work_folders(app).empty());
-  EXPECT_NE(r.out.find("Web address: " + web.url("www/app/")), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Web address: " + t.web.url("www/app/")), std::string::npos) << r.out;
   const auto steps = saved_steps();
   EXPECT_TRUE(steps.at("remote"));
   EXPECT_TRUE(steps.at("package_uploaded"));
@@ -93,10 +102,9 @@ TEST_F(TarvoloInstall, FreshRemoteInstall) {
 
 TEST_F(TarvoloInstall, RefusedConnectionsFallBackToFewer) {
   Package pkg(12, 5000, false);
-  FtpServer ftp(std::vector<std::string>{"--max-cons", "3"});
-  fs::create_directories(ftp.root() + "/www");
-  PhpServer web(ftp.root());
-  Installer run(remote_args(pkg, ftp, web), env());
+  RemoteTarget t(std::vector<std::string>{"--max-cons", "3"});
+  FtpServer& ftp = t.ftp;
+  Installer run(remote_args(pkg, t), env());
   const RunResult r = run.finish();
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   expect_installed(pkg, ftp.root() + "/www");
@@ -112,17 +120,16 @@ TEST_F(TarvoloInstall, RefusedConnectionsFallBackToFewer) {
 
 TEST_F(TarvoloInstall, KilledRunIsCompletedByASecondRun) {
   Package pkg(40, 20000, false);
-  FtpServer ftp(std::vector<std::string>{"--delay-ms", "60"});
-  fs::create_directories(ftp.root() + "/www");
-  PhpServer web(ftp.root());
+  RemoteTarget t(std::vector<std::string>{"--delay-ms", "60"});
+  FtpServer& ftp = t.ftp;
   {
-    Installer first(remote_args(pkg, ftp, web), env());
+    Installer first(remote_args(pkg, t), env());
     ASSERT_TRUE(wait_until([&] { return package_stors(ftp) >= 4; }, std::chrono::seconds(60)));
     ASSERT_LT(package_stors(ftp), 40);
     first.signal(SIGKILL);
     first.finish(std::chrono::seconds(10));
   }
-  Installer second(remote_args(pkg, ftp, web), env());
+  Installer second(remote_args(pkg, t), env());
   const RunResult r = second.finish();
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("already exists on the server"), std::string::npos) << r.out;
@@ -131,10 +138,9 @@ TEST_F(TarvoloInstall, KilledRunIsCompletedByASecondRun) {
 
 TEST_F(TarvoloInstall, CtrlCRollsBackEverything) {
   Package pkg(40, 20000, false);
-  FtpServer ftp(std::vector<std::string>{"--delay-ms", "60"});
-  fs::create_directories(ftp.root() + "/www");
-  PhpServer web(ftp.root());
-  Installer run(remote_args(pkg, ftp, web), env());
+  RemoteTarget t(std::vector<std::string>{"--delay-ms", "60"});
+  FtpServer& ftp = t.ftp;
+  Installer run(remote_args(pkg, t), env());
   ASSERT_TRUE(wait_until([&] { return package_stors(ftp) >= 3; }, std::chrono::seconds(60)));
   ASSERT_LT(package_stors(ftp), 40);
   run.signal(SIGINT);
@@ -144,12 +150,25 @@ TEST_F(TarvoloInstall, CtrlCRollsBackEverything) {
   EXPECT_TRUE(fs::is_empty(ftp.root() + "/www")) << r.out << r.err;
 }
 
+TEST_F(TarvoloInstall, SecondCtrlCStopsAtOnce) {
+  Package pkg(40, 20000, false);
+  RemoteTarget t(std::vector<std::string>{"--delay-ms", "200"});
+  Installer run(remote_args(pkg, t), env());
+  ASSERT_TRUE(wait_until([&] { return package_stors(t.ftp) >= 1; }, std::chrono::seconds(60)));
+  run.signal(SIGINT);
+  ASSERT_TRUE(run.wait_for_output("Cancelled: removing the partial installation"));
+  run.signal(SIGINT);
+  const RunResult r = run.finish(std::chrono::seconds(20));
+  EXPECT_EQ(r.status, 130);
+  EXPECT_NE(r.err.find("Stopped."), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Installation cancelled."), std::string::npos) << r.err;
+}
+
 TEST_F(TarvoloInstall, WrongPasswordFails) {
   Package pkg(2, 100, false);
-  FtpServer ftp;
-  fs::create_directories(ftp.root() + "/www");
-  PhpServer web(ftp.root());
-  Installer run(remote_args(pkg, ftp, web), env("wrong"));
+  RemoteTarget t;
+  FtpServer& ftp = t.ftp;
+  Installer run(remote_args(pkg, t), env("wrong"));
   const RunResult r = run.finish();
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.err.find("FTP password incorrect."), std::string::npos) << r.out << r.err;

@@ -32,6 +32,21 @@ bool to_int(const std::string& text, int low, int high, int& out) {
   return true;
 }
 
+// The field a text option sets, or nullptr.
+std::string* text_option(Options& o, const std::string& arg) {
+  struct Entry { const char* name; std::string Options::*field; };
+  static const Entry table[] = {
+      {"--local", &Options::local_dir},       {"--ftp-host", &Options::ftp_host},
+      {"--ftp-user", &Options::ftp_user},     {"--ftp-dir", &Options::ftp_dir},
+      {"--http-url", &Options::http_url},     {"--web-user", &Options::web_user},
+      {"--package-folder", &Options::package_folder}, {"--presets", &Options::presets},
+      {"--log-dir", &Options::log_dir},
+  };
+  for (const auto& e : table)
+    if (arg == e.name) return &(o.*e.field);
+  return nullptr;
+}
+
 }  // namespace
 
 bool parse_options(int argc, char** argv, Options& o, std::string& error) {
@@ -60,25 +75,9 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
     std::string number;
     if (arg == "-h" || arg == "--help") {
       o.help = true;
-    } else if (arg == "--local") {
-      if (!take(o.local_dir)) return false;
-    } else if (arg == "--ftp-host") {
-      if (!take(o.ftp_host)) return false;
-    } else if (arg == "--ftp-user") {
-      if (!take(o.ftp_user)) return false;
-    } else if (arg == "--ftp-dir") {
-      if (!take(o.ftp_dir)) return false;
-    } else if (arg == "--http-url") {
-      if (!take(o.http_url)) return false;
-    } else if (arg == "--web-user") {
-      if (!take(o.web_user)) return false;
-    } else if (arg == "--package-folder") {
-      if (!take(o.package_folder)) return false;
-      o.package_folder_given = true;
-    } else if (arg == "--presets") {
-      if (!take(o.presets)) return false;
-    } else if (arg == "--log-dir") {
-      if (!take(o.log_dir)) return false;
+    } else if (auto* field = text_option(o, arg)) {
+      if (!take(*field)) return false;
+      if (arg == "--package-folder") o.package_folder_given = true;
     } else if (arg == "--ftp-port") {
       if (!take(number)) return false;
       if (!to_int(number, 1, 65535, o.ftp_port)) {
