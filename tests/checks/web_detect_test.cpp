@@ -100,5 +100,22 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderCase{"elsewhere", "127.0.83.5", "elsewhere", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+
+// "ftp.<rest>" becomes "http://<rest>": ftp.localhost is served by localhost (curl resolves
+// every *.localhost name to the loopback address itself).
+TEST(Detection, FtpPrefixIsDroppedFromTheHost) {
+  tvtest::FtpServer ftp;
+  // Not "site/": the account tests' detection also knocks at localhost:80.
+  fs::create_directories(fs::path(ftp.root()) / "prefix");
+  WebOnPort80 web("127.0.0.1", ftp.root());
+  if (!web.started()) GTEST_SKIP() << "cannot bind 127.0.0.1:80 here";
+  test::CheckRig rig("detect_prefix");
+  rig.remote("ftp.localhost", ftp.port(), "prefix/");
+  ASSERT_TRUE(rig.run(EngineTask::check_account));
+  EXPECT_EQ(rig.check_calls().back(), "web 1") << web.log();
+  EXPECT_EQ(rig.ctx->settings().http_url, "http://localhost/prefix/");
+  EXPECT_NE(web.log().find("GET /VELTRAX_INSTALLER_URLTEST"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tv
