@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "check_rig.h"
+#include "engine/helper_requests.h"
 #include "engine/server_probes.h"
+#include "transfer/ftp_client.h"
 #include "support/test_support.h"
 
 namespace tv {
@@ -234,6 +236,25 @@ TEST(ServerProbes, OversizedRepliesAreCutToTheirFields) {
   EXPECT_EQ(strnlen(c.extension_folder, sizeof c.extension_folder), 255u);
   EXPECT_EQ(strnlen(c.php_version, sizeof c.php_version), sizeof c.php_version - 1);
   EXPECT_EQ(c.php_major * 100 + c.php_minor, 704);
+}
+
+
+// "delete-files" removes the named files of the work folder's tmp folder, and only those.
+TEST(HelperScripts, DeleteFilesReallyDeletes) {
+  LocalWeb w("delete");
+  ASSERT_TRUE(w.prepare());
+  ASSERT_TRUE(w.rig.run(EngineTask::check_web_server));  // puts the setup script in place
+  const SettingsSnapshot s = w.rig.ctx->snapshot();
+  const fs::path tmp = fs::path(w.root.path()) / s.work_path / "tmp";
+  test::put_file(tmp / "loader host.tmp", "x");
+  test::put_file(tmp / "keep.tmp", "x");
+  test::put_file(fs::path(w.root.path()) / "outside.tmp", "x");
+  CFTPClient client;
+  std::string reply;
+  ASSERT_EQ(client.Get(delete_files_url(s, {"loader host.tmp", "../../../outside.tmp"}), reply, true), 0);
+  EXPECT_FALSE(fs::exists(tmp / "loader host.tmp")) << reply;
+  EXPECT_TRUE(fs::exists(tmp / "keep.tmp"));
+  EXPECT_TRUE(fs::exists(fs::path(w.root.path()) / "outside.tmp"));
 }
 
 }  // namespace
