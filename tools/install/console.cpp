@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "engine/engine_codes.h"
+
 namespace tvinstall {
 
 std::string progress_bar(int per_mille, int width) {
@@ -112,11 +114,15 @@ void Console::progress_tty(const tv::ProgressView& v) {
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 20) width = ws.ws_col;
   std::string text = v.task;
   if (!v.step.empty()) text += ": " + v.step;
-  std::string figures = " " + progress_bar(v.overall_gauge, 20) + " " +
-                        std::to_string(v.overall_gauge / 10) + "%";
-  if (!v.speed.empty()) figures += " " + v.speed;
-  if (!v.elapsed.empty()) figures += " " + v.elapsed;
-  if (!v.remaining.empty()) figures += " left " + v.remaining;
+  // A step without figures (the clean-up, folder creation at its start) shows no bar.
+  const bool figures_shown = v.overall_gauge > 0 || !v.overall_line.empty() ||
+                             v.status == tv::status::folder_structure;
+  std::string figures;
+  if (figures_shown)
+    figures = " " + progress_bar(v.overall_gauge, 20) + " " + std::to_string(v.overall_gauge / 10) + "%";
+  if (figures_shown && !v.speed.empty()) figures += " " + v.speed;
+  if (figures_shown && !v.elapsed.empty()) figures += " " + v.elapsed;
+  if (figures_shown && !v.remaining.empty()) figures += " left " + v.remaining;
   const size_t room = width - 1 > static_cast<int>(figures.size())
                           ? width - 1 - figures.size() : 0;
   if (text.size() > room) text.resize(room);

@@ -162,6 +162,14 @@ InstallRun::Step InstallRun::install() {
         console_.error("The installation stopped: a task ended without reporting its result.");
         return Step::failed;
       case Wait::event:
+        // A completion resets the gauges: show the figures it completed first.
+        if (e.kind == ChainEvent::done) {
+          if (chain.view().overall_gauge > 0) console_.progress(chain.view(), true);
+          const std::string task = chain.view().task;
+          tv::deliver(chain, e);
+          if (chain.view().task != task) console_.progress(chain.view(), true);
+          break;
+        }
         tv::deliver(chain, e);
         console_.progress(chain.view(), e.kind != ChainEvent::progress);
         break;
