@@ -141,8 +141,9 @@ InstallRun::Step InstallRun::install() {
     // Yes tries again; No is the dialog's Cancel (give up this way).
     return !console_.ask(text + "\nTry again?");
   };
+  // The chain's only plain message is the post-install script's reply.
   cb.message = [this](const std::string& text, bool warning) {
-    warning ? console_.warn(text) : console_.info(text);
+    warning ? console_.warn(text) : console_.info("Post-install script: " + text);
   };
   cb.open_url = [this](const std::string& url) {
     console_.info("Loader helper page: " + tv::redact_logins(url));
