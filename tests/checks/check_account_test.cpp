@@ -183,6 +183,9 @@ TEST(CheckAccount, FailedDeleteStopsWithTheServerReply) {
   EXPECT_FALSE(a.rig.ctx->caps.delete_ok);
   EXPECT_TRUE(a.rig.ctx->caps.upload_ok);
   EXPECT_TRUE(a.rig.logged("FTP Test : remove file FAILED\n"));
+  EXPECT_EQ(check_failure_message("CAPS:550 Permission denied.", 21, a.rig.ctx->caps, "shop")
+                .text.rfind("Unable to delete a temporary file on the FTP server,", 0),
+            0u);
   // The file that could not be deleted stays listed for the clean-up.
   EXPECT_TRUE(a.rig.ctx->created_files.contains("shop/" + a.rig.ctx->work_folder_name() + "/" +
                                                 test::kUtility1));
