@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "check_rig.h"
+#include "engine/account_check.h"
 #include "support/test_support.h"
 
 namespace tv {
