@@ -62,17 +62,6 @@ class AccountCheck {
   bool stopped_ = false;
 };
 
-// What the account page makes of OnCheckFailed: a connection problem is shown as it came,
-// "CAPS:CLASH" becomes the question whether to go on, any other "CAPS:" text the message for
-// the first capability that failed (mkdir, upload, delete, rmdir) with the server's last reply.
-struct CheckFailureMessage {
-  bool clash_question = false;  // Yes: set clash_accepted and run check_account again
-  std::string text;             // the question, or the whole warning
-};
-CheckFailureMessage check_failure_message(const std::string& text, int result_code,
-                                          const ServerCaps& caps,
-                                          const std::string& package_folder);
-
 // A name from the package used as one file name inside the work folder: no separators,
 // nothing that climbs out.
 bool plain_file_name(const std::string& name);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "check_rig.h"
-#include "engine/account_check.h"
+#include "engine/installation_chain_messages.h"
 #include "support/test_support.h"
 
 namespace tv {
@@ -184,8 +184,8 @@ TEST(CheckAccount, FailedDeleteStopsWithTheServerReply) {
   EXPECT_FALSE(a.rig.ctx->caps.delete_ok);
   EXPECT_TRUE(a.rig.ctx->caps.upload_ok);
   EXPECT_TRUE(a.rig.logged("FTP Test : remove file FAILED\n"));
-  EXPECT_EQ(check_failure_message("CAPS:550 Permission denied.", 21, a.rig.ctx->caps, "shop")
-                .text.rfind("Unable to delete a temporary file on the FTP server,", 0),
+  EXPECT_EQ(check_failure_message("CAPS:550 Permission denied.", a.rig.ctx->caps, 21)
+                .rfind("Unable to delete a temporary file on the FTP server,", 0),
             0u);
   // The file that could not be deleted stays listed for the clean-up.
   EXPECT_TRUE(a.rig.ctx->created_files.contains("shop/" + a.rig.ctx->work_folder_name() + "/" +

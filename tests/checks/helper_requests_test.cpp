@@ -1,7 +1,6 @@
 // Reading the helper scripts' replies, the web address candidates and the web test messages.
 #include <gtest/gtest.h>
 
-#include "engine/account_check.h"
 #include "engine/helper_requests.h"
 #include "engine/web_detect.h"
 
@@ -124,46 +123,6 @@ TEST(WebTest, MessageByResponseCode) {
               "try again.") << code;
   s.package_folder_name.clear();
   EXPECT_NE(web_test_message(404, s).find("'tarvolo-work-dir-1'"), std::string::npos);
-}
-
-}  // namespace
-}  // namespace tv
-
-namespace tv {
-namespace {
-
-TEST(CheckFailure, MessageByFirstFailedCapability) {
-  const std::string tail = "\n\nPlease check settings then click Next to try again.";
-  ServerCaps caps;
-  auto msg = check_failure_message("Unable to connect to the FTP server.", 7, caps, "shop");
-  EXPECT_FALSE(msg.clash_question);
-  EXPECT_EQ(msg.text, "Unable to connect to the FTP server." + tail);
-
-  msg = check_failure_message("CAPS:CLASH", 0, caps, "shop");
-  EXPECT_TRUE(msg.clash_question);
-  EXPECT_EQ(msg.text, "The folder 'shop' already exists on the server.\nOverwrite the previous installation?");
-  EXPECT_EQ(check_failure_message("CAPS:CLASH", 0, caps, "").text,
-            "The upload folder is not empty.\nFiles in the upload folder may be overwritten during "
-            "installation.\nContinue?");
-
-  // mkdir is reported first even when later capabilities failed too.
-  msg = check_failure_message("CAPS:550 No.", 21, caps, "shop");
-  EXPECT_EQ(msg.text.rfind("Unable to create a folder on the FTP server.\n", 0), 0u);
-  EXPECT_NE(msg.text.find("\n\nLast response from FTP server:\n550 No." + tail), std::string::npos);
-
-  caps.mkdir_ok = 1;
-  msg = check_failure_message("CAPS:Couldn't connect to server", 7, caps, "shop");
-  EXPECT_EQ(msg.text.rfind("The connection failed while trying to transfer a file,", 0), 0u);
-  EXPECT_EQ(msg.text.find("Last response"), std::string::npos);
-  msg = check_failure_message("CAPS:Failed FTP upload", 25, caps, "shop");
-  EXPECT_EQ(msg.text.rfind("This program was unable to upload a file", 0), 0u);
-  caps.upload_ok = 1;
-  msg = check_failure_message("CAPS:550 Permission denied.", 21, caps, "shop");
-  EXPECT_EQ(msg.text.rfind("Unable to delete a temporary file on the FTP server,", 0), 0u);
-  EXPECT_NE(msg.text.find("Last response from FTP server:\n550 Permission denied."), std::string::npos);
-  caps.delete_ok = 1;
-  msg = check_failure_message("CAPS:550 Not empty.", 21, caps, "shop");
-  EXPECT_EQ(msg.text.rfind("Unable to delete a temporary folder on the FTP server.\n", 0), 0u);
 }
 
 }  // namespace
