@@ -1,18 +1,10 @@
 #include "transfer/ftp_error_text.h"
 
-#include <atomic>
+#include "platform/translate.h"
 
 namespace tv {
-namespace {
-std::atomic<TransferTranslator> g_translate{nullptr};
 
-std::string tr(const char* text) {
-    TransferTranslator t = g_translate.load();
-    return t ? t(text) : std::string(text);
-}
-}  // namespace
-
-void set_transfer_translator(TransferTranslator translate) { g_translate = translate; }
+void set_transfer_translator(TransferTranslator translate) { set_translator(translate); }
 
 std::string transfer_tr(const char* text) { return tr(text); }
 

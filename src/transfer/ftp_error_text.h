@@ -7,8 +7,7 @@ namespace tv {
 // caller then shows the library's own text (CFTPClient::GetLastCurlError).
 std::string FTPErrorText(int result);
 
-// Translation of the message pieces; the application installs the catalog lookup.
-// Without one, texts pass through unchanged.
+// The core's translation lookup (platform/translate.h) under the names this layer uses.
 using TransferTranslator = std::string (*)(const std::string&);
 void set_transfer_translator(TransferTranslator translate);
 // One literal through the installed translation (unchanged without one).
