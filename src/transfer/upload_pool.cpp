@@ -309,4 +309,12 @@ std::size_t UploadPool::chunk_size() {
   return 1024;
 }
 
+int64_t UploadPool::wake_ahead() {
+  // 16 KB, or what the measured rate carries in a quarter of a second when that is more:
+  // at a good rate 16 KB are read in no time, and the next connection would then wait out
+  // its own round trips (EPSV, STOR) with nothing to send before every big file.
+  const int64_t by_rate = int64_t(throttle_.load()) * 1024 / 4;
+  return std::max<int64_t>(16384, by_rate);
+}
+
 }  // namespace tv

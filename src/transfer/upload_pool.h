@@ -5,7 +5,8 @@
 // Upload: files are taken strictly in archive order and file k goes to thread k mod n.
 // A reading turn passes round a ring of read gates so that exactly one thread reads the
 // forward-only archive at a time, and a ring of wake gates lets the next thread prepare
-// its file (folders, DELE, STOR) while the previous one still sends data.
+// its file (folders, DELE, STOR) while the previous one still sends data: at once after a
+// small file, and 16 KB before the end of a big one (more when the measured rate is high).
 //
 // Delete and permissions: the items run in waves, children before their folders.
 //
@@ -134,6 +135,8 @@ class UploadPool : public UploadPoolControl {
   bool forward_progress(double dt, double d, double ut, double u, const std::string& label,
                         int index, int count);
   std::size_t chunk_size();
+  // How many bytes before the end of a file the next thread is woken.
+  int64_t wake_ahead();
   int thread_count() const { return static_cast<int>(threads_.size()); }
 
   // --- the run ---

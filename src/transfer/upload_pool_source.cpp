@@ -7,11 +7,6 @@
 
 namespace tv {
 
-namespace {
-// The next thread may take its file once fewer bytes than this remain to be read.
-constexpr int64_t kWakeAhead = 16384;
-}  // namespace
-
 bool PoolEntrySource::start() {
   thread_.wait_read();
   pool_.take_turn(thread_);
@@ -48,7 +43,7 @@ std::size_t PoolEntrySource::Read(char* dest, std::size_t n) {
     return kReadAbort;
   }
   consumed_ += k;
-  if (big_file_ && !nearly_reported_ && consumed_ + kWakeAhead > size_) {
+  if (big_file_ && !nearly_reported_ && consumed_ + wake_ahead_ > size_) {
     nearly_reported_ = true;
     pool_.nearly_done(thread_.number());
   }

@@ -15,9 +15,9 @@ class UploadPool;
 class PoolEntrySource : public CUploadSource {
  public:
   PoolEntrySource(UploadPool& pool, CFTPThread& thread, const std::string& path, int64_t size,
-                  std::size_t chunk, bool big_file)
+                  std::size_t chunk, int64_t wake_ahead, bool big_file)
       : pool_(pool), thread_(thread), path_(path), size_(size), chunk_(chunk),
-        big_file_(big_file) {}
+        wake_ahead_(wake_ahead), big_file_(big_file) {}
 
   std::int64_t BytesConsumed() const override { return consumed_; }
   std::size_t Read(char* dest, std::size_t n) override;
@@ -38,6 +38,8 @@ class PoolEntrySource : public CUploadSource {
   std::string path_;
   int64_t size_;
   std::size_t chunk_;
+  // The next thread may take its file once fewer bytes than this remain to be read.
+  int64_t wake_ahead_;
   bool big_file_;
   bool started_ = false;
   ArchiveStream* stream_ = nullptr;

@@ -9,7 +9,6 @@
 namespace tv {
 
 namespace {
-constexpr std::int64_t kBigFile = 16384;
 // A folder is made in one or two round trips; polling in 100 ms steps left every other
 // connection idle for most of that at each new folder.
 constexpr auto kFolderPoll = std::chrono::milliseconds(5);
@@ -124,7 +123,8 @@ bool CFTPThread::make_parents(const std::string& url, const std::string& path) {
 
 bool CFTPThread::upload_file(const std::string& url, const WorkItem& item, int index) {
   const bool already = pool_.was_created(item.path);
-  const bool big = item.size >= kBigFile && !already;
+  const int64_t wake_ahead = pool_.wake_ahead();
+  const bool big = item.size >= wake_ahead && !already;
   const bool has_data = item.size >= 0 && !already;
   if (!big) pool_.nearly_done(number_);
   if (already) {
@@ -143,7 +143,8 @@ bool CFTPThread::upload_file(const std::string& url, const WorkItem& item, int i
       return false;
     }
     const std::size_t entry = pool_.journal_add(true, item.path, item.size);
-    PoolEntrySource source(pool_, *this, item.path, item.size, pool_.chunk_size(), big);
+    PoolEntrySource source(pool_, *this, item.path, item.size, pool_.chunk_size(), wake_ahead,
+                           big);
     client_.progress_index = index;
     client_.progress_count = pool_.FileCount();
     client_.progress_label = item.path;

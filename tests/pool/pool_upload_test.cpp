@@ -93,9 +93,12 @@ TEST(PoolUpload, WakeRuleFollowsTheBytesLeftOfABigFile) {
     int size;
     int64_t held_at;    // the read of f0 is held when this much has been read
     bool next_starts;   // whether STOR f1 arrives while it is held
+    int rate = 0;       // KB/s reported through SetThrottle
   };
   // 20000 bytes in 1024-byte reads: after 3072 bytes 16928 remain (no wake); after 4096, 15904.
-  const Case cases[] = {{20000, 3072, false}, {20000, 4096, true}, {16383, 0, true}};
+  // At 400 KB/s a quarter of a second carries 100 KB: the next thread starts at once.
+  const Case cases[] = {{20000, 3072, false}, {20000, 4096, true}, {16383, 0, true},
+                        {20000, 0, true, 400}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
     PoolHarness h;
@@ -103,6 +106,7 @@ TEST(PoolUpload, WakeRuleFollowsTheBytesLeftOfABigFile) {
                                               {"app/f1", "small"}};
     h.set_archive(files);
     auto pool = h.make_pool();
+    pool->SetThrottle(c.rate);
     std::atomic<bool> seen{false}, held{false};
     h.before_read = [&](const std::string& name, int64_t consumed) {
       if (name != "app/f0" || consumed != c.held_at || held.exchange(true)) return;
