@@ -64,7 +64,8 @@ class UploadTask {
   bool upload_pass(int format);
   bool open_reader(archive& reader);
   void report_package_error(const std::string& message);
-  void offer_removal_of_other_targets(const SettingsSnapshot& settings);
+  // False when the task was stopped while the user was asked.
+  bool offer_removal_of_other_targets(const SettingsSnapshot& settings);
   bool permission_pass();
 
   InstallerWorkerThread& worker_;
@@ -114,14 +115,17 @@ bool UploadTask::open_reader(archive& reader) {
 
 // Files uploaded under other settings (another server or folder) are left behind there;
 // the user decides whether to remove them before the journal forgets them.
-void UploadTask::offer_removal_of_other_targets(const SettingsSnapshot& settings) {
+bool UploadTask::offer_removal_of_other_targets(const SettingsSnapshot& settings) {
   CreationJournal& journal = ctx_.log().journal();
-  if (!journal.settings_changed(kKindFtp, settings)) return;
+  if (!journal.settings_changed(kKindFtp, settings)) return true;
   if (EngineListener* l = ctx_.listener())
     l->OnError(error::upload,
                "Settings changed.\nDelete installation files created with previous settings?",
                false, true, -1);
-  if (worker_.wait_answer() != answer_cancel) {
+  const int answer = worker_.wait_answer();
+  // An abort also releases the question: it is no answer.
+  if (!worker_.keep_going()) return false;
+  if (answer != answer_cancel) {
     std::vector<JournalEntry> entries;
     journal.entries_of_kind(kKindFtp, entries);
     std::vector<WorkItem> old;
@@ -140,12 +144,12 @@ void UploadTask::offer_removal_of_other_targets(const SettingsSnapshot& settings
     });
   }
   journal.forget_entries_made_elsewhere(kKindFtp, settings);
+  return true;
 }
 
 bool UploadTask::upload_pass(int format) {
   const SettingsSnapshot settings = ctx_.snapshot();
-  offer_removal_of_other_targets(settings);
-  if (!worker_.keep_going()) return false;
+  if (!offer_removal_of_other_targets(settings) || !worker_.keep_going()) return false;
   std::unique_ptr<archive> reader = make_reader(format);
   if (!reader || !open_reader(*reader)) return false;
   return with_pool(&adapter_, [&](UploadPool& pool) {

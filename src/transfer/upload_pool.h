@@ -85,6 +85,8 @@ class UploadPool : public UploadPoolControl {
   bool RunUpload(int connections, const SettingsSnapshot& settings, bool delete_first);
   // kind kDelete or kPermissions; each item carries its own account. Blocks; true unless
   // aborted or (permissions) an error was reported. Delete failures are skipped silently.
+  // A delete job needs nothing of PoolSetup (log optional); folders are removed only after
+  // every item below them, so any order of items will do.
   bool RunJob(int connections, const std::vector<WorkItem>& items, int kind);
 
   // Callable from any thread: ends the running job and waits until it has ended.
