@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "state/sem_guard.h"
+#include "transfer/ftp_error_text.h"
 #include "transfer/upload_pool.h"
 #include "transfer/upload_pool_source.h"
 
@@ -133,7 +134,7 @@ bool CFTPThread::upload_file(const std::string& url, const WorkItem& item, int i
     if (pool_.stopping()) return false;
     pool_.take_turn(*this);
     if (!pool_.skip_next_file()) {
-      fail("PutFile", item.path, false, kUnreadable);
+      fail("PutFile", item.path, false, transfer_tr(kUnreadable));
       return false;
     }
     pool_.file_read(item.size, false);
@@ -154,15 +155,16 @@ bool CFTPThread::upload_file(const std::string& url, const WorkItem& item, int i
     if (r == 0 && source.finish()) {
       pool_.journal_done(entry);
     } else if (source.damaged()) {
-      fail("PutFile", item.path, true, kUnreadable);
+      fail("PutFile", item.path, true, transfer_tr(kUnreadable));
       return false;
     } else if (r == 42 || pool_.stopping()) {
       return !pool_.stopping();
     } else {
       std::string handed = client_.GetLastResponse();
       if (client_.GetLastResponseCode() < 400)
-        handed = r == 55 ? "Perhaps the connection has failed, or the FTP server disk is full."
-                         : client_.GetLastCurlError();
+        handed = r == 55
+                     ? transfer_tr("Perhaps the connection has failed, or the FTP server disk is full.")
+                     : client_.GetLastCurlError();
       fail("PutFile", item.path, true, handed);
       return false;
     }
