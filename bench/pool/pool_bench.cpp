@@ -201,8 +201,7 @@ int main(int argc, char** argv) {
     tvtest::FtpServer ftp(std::vector<std::string>{"--delay-ms", delay});
     const auto start = Clock::now();
     const std::string cmd = "lftp -u tester,secret -p " + std::to_string(ftp.port()) +
-                            " -e \"set ftp:ssl-allow no; set ftp:passive-mode on; mirror -R "
-                            "--parallel=5 '" + (tree / "app").string() + "' pkg; quit\" "
+                            " -e \"mirror -R --parallel=5 '" + (tree / "app").string() + "' pkg; quit\" "
                             "127.0.0.1 >/dev/null 2>&1";
     const int rc = std::system(cmd.c_str());
     lftp.seconds = std::chrono::duration<double>(Clock::now() - start).count();
