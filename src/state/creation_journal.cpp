@@ -1,5 +1,7 @@
 #include "state/creation_journal.h"
 
+#include <functional>
+
 #include "state/installer_log.h"
 #include "state/sem_guard.h"
 
@@ -18,16 +20,30 @@ std::size_t CreationJournal::add(int kind, bool is_file, const std::string& path
     return index;
 }
 
+std::size_t CreationJournal::DoneKeyHash::operator()(const DoneKey& k) const {
+    return std::hash<std::string>{}(k.path) ^ (static_cast<std::size_t>(k.kind) * 0x9e3779b97f4a7c15ull);
+}
+
+void CreationJournal::count_done_unlocked(const JournalEntry& e, int step) {
+    DoneKey key{e.kind, e.path};
+    if (step > 0) {
+        ++done_count_[key];
+        return;
+    }
+    auto it = done_count_.find(key);
+    if (it != done_count_.end() && --it->second == 0) done_count_.erase(it);
+}
+
 void CreationJournal::mark_done(std::size_t index) {
     SemGuard hold(lock_);
-    if (index < entries_.size()) entries_[index].done = true;
+    if (index >= entries_.size() || entries_[index].done) return;
+    entries_[index].done = true;
+    count_done_unlocked(entries_[index], +1);
 }
 
 bool CreationJournal::was_created(int kind, const std::string& path) const {
     SemGuard hold(lock_);
-    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
-        if (it->kind == kind && it->done && it->path == path) return true;
-    return false;
+    return done_count_.count(DoneKey{kind, path}) != 0;
 }
 
 std::vector<std::size_t> CreationJournal::elsewhere_unlocked(int kind, const InstallSettings& settings) const {
@@ -50,8 +66,21 @@ bool CreationJournal::settings_changed(int kind, const InstallSettings& settings
 
 bool CreationJournal::forget_entries_made_elsewhere(int kind, const InstallSettings& settings) {
     SemGuard hold(lock_);
-    // Newest first, so the indices still to remove stay valid.
-    for (std::size_t i : elsewhere_unlocked(kind, settings)) entries_.erase(entries_.begin() + i);
+    const std::vector<std::size_t> gone = elsewhere_unlocked(kind, settings);
+    if (gone.empty()) return true;
+    // One pass keeping the survivors in order, rather than one erase (and shift) per entry.
+    std::vector<bool> drop(entries_.size(), false);
+    for (std::size_t i : gone) drop[i] = true;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (drop[i]) {
+            if (entries_[i].done) count_done_unlocked(entries_[i], -1);
+            continue;
+        }
+        if (kept != i) entries_[kept] = std::move(entries_[i]);
+        ++kept;
+    }
+    entries_.resize(kept);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <semaphore>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "state/install_settings.h"
@@ -41,9 +42,22 @@ public:
     std::size_t size() const;
 
 private:
+    // Done entries per kind and path, so that the per-file lookup of an upload or an
+    // unpack does not walk the whole journal.
+    struct DoneKey {
+        int kind;
+        std::string path;
+        bool operator==(const DoneKey&) const = default;
+    };
+    struct DoneKeyHash {
+        std::size_t operator()(const DoneKey& k) const;
+    };
+
     std::vector<std::size_t> elsewhere_unlocked(int kind, const InstallSettings& settings) const;
+    void count_done_unlocked(const JournalEntry& e, int step);
     InstallerLog& log_;
     std::vector<JournalEntry> entries_;
+    std::unordered_map<DoneKey, std::size_t, DoneKeyHash> done_count_;
     mutable std::counting_semaphore<1> lock_{1};
 };
 

@@ -69,6 +69,33 @@ TEST_F(JournalTest, ChangedTargetIsReportedAndForgotten) {
     EXPECT_EQ(journal.size(), 2u);
 }
 
+TEST_F(JournalTest, ForgettingKeepsWasCreatedInStep) {
+    InstallSettings moved = ftp;
+    moved.ftp_dir = "new";
+    // The same path done under both targets, one only under the old one, one marked twice.
+    journal.mark_done(journal.add(kKindFtp, true, "a.php", snap(ftp), 1));
+    journal.mark_done(journal.add(kKindFtp, true, "a.php", snap(moved), 1));
+    const std::size_t twice = journal.add(kKindFtp, true, "b.php", snap(ftp), 1);
+    journal.mark_done(twice);
+    journal.mark_done(twice);
+    journal.add(kKindFtp, true, "c.php", snap(moved), 1);
+    journal.mark_done(journal.add(kKindLocal, true, "b.php", snap(ftp), 1));
+
+    journal.forget_entries_made_elsewhere(kKindFtp, moved);
+    EXPECT_TRUE(journal.was_created(kKindFtp, "a.php")) << "the new target's entry stays";
+    EXPECT_FALSE(journal.was_created(kKindFtp, "b.php"));
+    EXPECT_FALSE(journal.was_created(kKindFtp, "c.php"));
+    EXPECT_TRUE(journal.was_created(kKindLocal, "b.php"));
+
+    // Indices after the removal still name the right entries.
+    ASSERT_EQ(journal.size(), 3u);
+    journal.mark_done(1);
+    EXPECT_TRUE(journal.was_created(kKindFtp, "c.php"));
+    journal.forget_entries_made_elsewhere(kKindFtp, ftp);
+    EXPECT_FALSE(journal.was_created(kKindFtp, "a.php"));
+    EXPECT_FALSE(journal.was_created(kKindFtp, "c.php"));
+}
+
 TEST_F(JournalTest, EntriesOfKindOldestFirst) {
     for (const char* p : {"a", "b", "c"}) journal.add(kKindLocal, true, p, snap(ftp), 1);
     std::vector<JournalEntry> out;
