@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -151,13 +152,24 @@ struct Figures {
   double seconds = 0;
   long peak_kb = 0;
   int commands = 0;
+  std::string verbs;  // "CWD 400, EPSV 2000, ..."
   bool identical = false;
 };
+
+void count_commands(const tvtest::FtpServer& ftp, Figures& f) {
+  const auto log = ftp.commands();
+  f.commands = static_cast<int>(log.size());
+  std::map<std::string, int> by_verb;
+  for (const auto& c : log) ++by_verb[c.verb];
+  for (const auto& [verb, n] : by_verb)
+    f.verbs += (f.verbs.empty() ? "" : ", ") + verb + " " + std::to_string(n);
+}
 
 void print(const char* name, const Figures& f, int files, double base) {
   std::printf("%-28s %8.2f s  %6.2fx  %7.2f commands/file  peak %5.1f MB  %s\n", name, f.seconds,
               f.seconds / base, double(f.commands) / files, f.peak_kb / 1024.0,
               f.identical ? "identical" : "DIFFERENT");
+  std::printf("    %s\n", f.verbs.c_str());
 }
 
 }  // namespace
@@ -189,7 +201,7 @@ int main(int argc, char** argv) {
     double inner = 0;
     int ok = 0;
     std::sscanf(out.c_str(), "%lf %ld %d", &inner, &f.peak_kb, &ok);
-    f.commands = static_cast<int>(ftp.commands().size());
+    count_commands(ftp, f);
     f.identical = ok && same_tree(tree / "app", fs::path(ftp.root()) / "pkg");
     return f;
   };
@@ -205,7 +217,7 @@ int main(int argc, char** argv) {
                             "127.0.0.1 >/dev/null 2>&1";
     const int rc = std::system(cmd.c_str());
     lftp.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    lftp.commands = static_cast<int>(ftp.commands().size());
+    count_commands(ftp, lftp);
     lftp.identical = rc == 0 && same_tree(tree / "app", fs::path(ftp.root()) / "pkg");
   }
 

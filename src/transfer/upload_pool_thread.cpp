@@ -106,18 +106,23 @@ bool CFTPThread::make_parents(const std::string& url, const std::string& path) {
       std::this_thread::sleep_for(kFolderPoll);
     }
   }
+  // MKD first: a new folder then costs one round trip instead of a refused CWD and the MKD.
+  // The journal is kept in memory only, so entering the folder after the MKD succeeded loses
+  // nothing; a refused MKD is answered by a CWD, and a folder that exists is not journaled.
   for (const std::string& prefix : mine) {
+    if (client_.FTPMkDir(url, prefix, true) == 0) {
+      pool_.journal_done(pool_.journal_add(false, prefix, 0));
+      pool_.folder_exists(prefix);
+      continue;
+    }
+    const FailedCall refused = failed_call();
     if (client_.FTPChangeDir(url, prefix, true) == 0) {
       pool_.folder_exists(prefix);
       continue;
     }
-    const std::size_t entry = pool_.journal_add(false, prefix, 0);
-    if (client_.FTPMkDir(url, prefix, true) != 0) {
-      fail("FTPMkDir", prefix, false, client_.GetLastResponse());
-      return false;
-    }
-    pool_.folder_exists(prefix);
-    pool_.journal_done(entry);
+    pool_.journal_add(false, prefix, 0);  // attempted, never confirmed
+    fail("FTPMkDir", prefix, false, refused.response, refused);
+    return false;
   }
   return true;
 }
@@ -173,20 +178,30 @@ bool CFTPThread::upload_file(const std::string& url, const WorkItem& item, int i
   return true;
 }
 
-void CFTPThread::fail(const char* operation, const std::string& what, bool with_code,
-                      const std::string& handed_text) {
-  log_failure(std::string("Error in CFTPThread::Entry: ") + operation + " " + what + "\n",
-              with_code);
-  pool_.report_error(client_.GetLastResult(), handed_text);
+CFTPThread::FailedCall CFTPThread::failed_call() const {
+  return {client_.GetLastResult(), client_.GetLastResponseCode(), client_.GetLastCurlError(),
+          client_.GetLastResponse()};
 }
 
-void CFTPThread::log_failure(const std::string& first_line, bool with_code) {
-  std::string last = client_.GetLastResponse();
+void CFTPThread::fail(const char* operation, const std::string& what, bool with_code,
+                      const std::string& handed_text) {
+  fail(operation, what, with_code, handed_text, failed_call());
+}
+
+void CFTPThread::fail(const char* operation, const std::string& what, bool with_code,
+                      const std::string& handed_text, const FailedCall& call) {
+  log_failure(std::string("Error in CFTPThread::Entry: ") + operation + " " + what + "\n",
+              with_code, call);
+  pool_.report_error(call.result, handed_text);
+}
+
+void CFTPThread::log_failure(const std::string& first_line, bool with_code,
+                             const FailedCall& call) {
+  std::string last = call.response;
   if (last.empty() || last.back() != '\n') last += "\n";
-  std::vector<std::string> lines = {first_line, client_.GetLastCurlError() + "\n",
+  std::vector<std::string> lines = {first_line, call.curl_error + "\n",
                                     "Last response from FTP server: " + last};
-  if (with_code)
-    lines.push_back("FTP response code : " + std::to_string(client_.GetLastResponseCode()) + "\n");
+  if (with_code) lines.push_back("FTP response code : " + std::to_string(call.code) + "\n");
   pool_.write_log_lines(lines);
 }
 
@@ -225,7 +240,8 @@ void CFTPThread::run_permissions() {
                       item.path + "\n");
       const std::string url = account_folder_url(item.account);
       if (client_.FTPSetPermission(url, item.path, mode, true) != 0) {
-        log_failure("Error in CFTPThread::ChangePermissions " + item.path + "\n", false);
+        log_failure("Error in CFTPThread::ChangePermissions " + item.path + "\n", false,
+                    failed_call());
         pool_.report_error(client_.GetLastResult(), client_.GetLastResponse());
         return;
       }

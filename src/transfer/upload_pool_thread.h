@@ -45,10 +45,20 @@ class CFTPThread : public CTransferListener {
   // Creates the item's missing parent folders, each by exactly one thread of the pool.
   bool make_parents(const std::string& url, const std::string& path);
   bool upload_file(const std::string& url, const WorkItem& item, int index);
+  // What the client said about its last call, kept when another command follows it.
+  struct FailedCall {
+    int result = 0;
+    long code = 0;
+    std::string curl_error;
+    std::string response;
+  };
+  FailedCall failed_call() const;
   void fail(const char* operation, const std::string& what, bool with_code,
             const std::string& handed_text);
+  void fail(const char* operation, const std::string& what, bool with_code,
+            const std::string& handed_text, const FailedCall& call);
   // The log entry of a failed command: what failed, the library's text, the server's reply.
-  void log_failure(const std::string& first_line, bool with_code);
+  void log_failure(const std::string& first_line, bool with_code, const FailedCall& call);
 
   UploadPool& pool_;
   const int number_;

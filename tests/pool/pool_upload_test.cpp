@@ -2,6 +2,8 @@
 // delete-first, restart after a failure, one report for simultaneous failures.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -74,6 +76,56 @@ TEST(PoolUpload, SharedFolderIsCreatedOnceWhileTwoThreadsNeedIt) {
   EXPECT_EQ(tvtest::TempDir::read_file(h.ftp.root() + "/pkg/b/x2"), "two");
   // The folders went into the journal, confirmed.
   EXPECT_TRUE(h.log.journal().was_created(kKindFtp, "pkg/b/"));
+}
+
+// A folder is made with MKD first; only a refused MKD is followed by a CWD. A folder that
+// was there already is not the job's to remove, and a folder that cannot be made is reported
+// with the MKD's own reply, not the CWD's that followed it.
+TEST(PoolUpload, FolderThatExistsOrCannotBeMade) {
+  PoolHarness h;
+  std::filesystem::create_directories(h.ftp.root() + "/pkg/old");
+  { std::ofstream(h.ftp.root() + "/pkg/blocked") << "a file where a folder belongs"; }
+  h.set_archive({{"app/new/a", "1"}, {"app/old/b", "2"}, {"app/blocked/c", "3"}});
+  auto pool = h.make_pool();
+  auto run = run_async([&] { return h.upload(*pool, 1); });
+  ASSERT_TRUE(tvtest::wait_until([&] { return h.listener.has("error 240"); }, 20s));
+  pool->Resume();
+  pool->Abort();
+  EXPECT_FALSE(run.get());
+
+  EXPECT_EQ(tvtest::TempDir::read_file(h.ftp.root() + "/pkg/old/b"), "2");
+  std::vector<std::string> verbs;  // the folder commands in order
+  for (const auto& c : h.ftp.commands())
+    if (c.verb == "MKD" || (c.verb == "CWD" && c.line.find("pkg/") != std::string::npos))
+      verbs.push_back(c.verb + (c.line.find("blocked") != std::string::npos ? " blocked"
+                                : c.line.find("old") != std::string::npos     ? " old"
+                                : c.line.find("new") != std::string::npos     ? " new"
+                                                                              : " pkg"));
+  const std::vector<std::string> folder_commands = {
+      "MKD pkg", "MKD new", "CWD new", "MKD old", "CWD old", "MKD blocked", "CWD blocked"};
+  EXPECT_EQ(verbs, folder_commands);
+
+  std::vector<JournalEntry> entries;
+  h.log.journal().entries_of_kind(kKindFtp, entries);
+  std::map<std::string, bool> journal;
+  for (const auto& e : entries) journal[e.path] = e.done;
+  const std::map<std::string, bool> expected = {
+      {"pkg/new/", true}, {"pkg/new/a", true}, {"pkg/old/b", true},
+      {"pkg/blocked/", false}};
+  EXPECT_EQ(journal, expected);
+
+  const std::string log = h.log_text();
+  const auto at = log.find("Error in CFTPThread::Entry: FTPMkDir pkg/blocked/");
+  ASSERT_NE(at, std::string::npos) << log;
+  // The MKD's reply and library text; the CWD would have said "Not a directory".
+  EXPECT_NE(log.find("Last response from FTP server: 550 File exists.", at), std::string::npos)
+      << log.substr(at);
+  EXPECT_NE(log.find("Quote command returned error", at), std::string::npos);
+  EXPECT_EQ(log.find("FTP response code", at), std::string::npos);
+  EXPECT_NE(h.listener.calls()[0].find("An error was encountered while uploading files to the FTP "
+                                       "server.\n\n550"),
+            std::string::npos)
+      << h.listener.calls()[0];
 }
 
 TEST(PoolUpload, EmptyListEndsWithTrue) {
