@@ -81,13 +81,13 @@ TEST_P(SampleRoundTrip, EveryFieldAndEntryComesBack) {
     EXPECT_EQ(s.get("info")->items[0].num + s.get("info")->items[1].num, s.get("files")->items[0].num);
     EXPECT_EQ(j.get("files_format")->num, zip ? 2 : 1);
 
-    Json spec;
+    Json described;
     std::string error;
-    ASSERT_TRUE(Json::parse(file_text(kSample + "/PACKAGE.json"), spec, error));
+    ASSERT_TRUE(Json::parse(file_text(kSample + "/PACKAGE.json"), described, error));
     const Json& pkg = *j.get("package");
-    for (size_t k = 0; k < spec.keys.size(); ++k) {
-        const std::string& key = spec.keys[k];
-        const Json& want = spec.values[k];
+    for (size_t k = 0; k < described.keys.size(); ++k) {
+        const std::string& key = described.keys[k];
+        const Json& want = described.values[k];
         const Json* got = pkg.get(key);
         if (want.is(Json::String)) { ASSERT_TRUE(got); EXPECT_EQ(got->str, want.str) << key; }
         if (want.is(Json::Bool)) { ASSERT_TRUE(got); EXPECT_EQ(got->b, want.b) << key; }
