@@ -9,6 +9,7 @@
 
 #include "engine/account_check.h"
 #include "engine/install_context.h"
+#include "platform/translate.h"
 #include "transfer/transfer_switches.h"
 
 namespace tv {
@@ -172,7 +173,7 @@ bool AccountCheck::create_local_folders(std::string& text) {
     // An existing folder will do; a link in its place will not.
     if (errno == EEXIST && ::lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
     if (errno == EEXIST) errno = ENOTDIR;
-    text = f.error + system_error();
+    text = tr(f.error) + system_error();
     return false;
   }
   return true;
@@ -180,7 +181,7 @@ bool AccountCheck::create_local_folders(std::string& text) {
 
 bool AccountCheck::write_utility_file(const NamedFile& file, int which, std::string& text) {
   if (!plain_file_name(file.name)) {
-    text = "The package names a utility file that is not a plain file name: " + file.name;
+    text = tr("The package names a utility file that is not a plain file name: ") + file.name;
     return false;
   }
   const std::string relative = work_file(file.name);
@@ -191,10 +192,10 @@ bool AccountCheck::write_utility_file(const NamedFile& file, int which, std::str
     }
   } else if (!write_local_file(local_path(relative), file.data)) {
     const std::string error = system_error();
-    text = (which == 1 ? "The following error occured while trying to write a file \nto the "
-                         "installation directory:\n"
-                       : "The following error occured while trying to write a file to the "
-                         "installation folder:\n") +
+    text = tr(which == 1 ? "The following error occured while trying to write a file \nto the "
+                           "installation directory:\n"
+                         : "The following error occured while trying to write a file to the "
+                           "installation folder:\n") +
            error;
     if (which == 2) log("Untar upload error:\n" + error);
     return false;

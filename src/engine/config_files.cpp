@@ -6,6 +6,7 @@
 #include "engine/install_context.h"
 #include "engine/worker_thread.h"
 #include "package/safe_path.h"
+#include "platform/translate.h"
 #include "state/encoders.h"
 #include "transfer/ftp_client.h"
 
@@ -38,8 +39,8 @@ bool run_post_install_script(InstallerWorkerThread& worker, std::string& reply) 
              web_base_url(without_web_login(s)) + tail);
   CFTPClient client;
   if (path.empty() || client.Get(url, reply, true) != 0) {
-    const std::string text = "Unable to execute post-install script:\n" +
-                             (path.empty() ? std::string("the script lies outside the package folder")
+    const std::string text = tr("Unable to execute post-install script:\n") +
+                             (path.empty() ? tr("the script lies outside the package folder")
                                            : client.GetLastCurlError());
     worker.log(text);
     if (EngineListener* l = ctx.listener()) l->OnError(error::loader, text, false, false, -1);

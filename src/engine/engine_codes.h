@@ -1,5 +1,8 @@
 #pragma once
 // Task values and the codes that tasks and pages exchange.
+#include <string>
+
+#include "platform/translate.h"
 
 namespace tv {
 
@@ -74,20 +77,22 @@ constexpr int remove_folders = 88;
 constexpr int overwrite_files = 89;
 }  // namespace check_step
 
-// The text a page shows for a check step (empty for the web address detection).
-inline const char* check_step_text(int code) {
+// The text a page shows for a check step, translated (empty for the web address detection).
+inline std::string check_step_text(int code) {
+  const char* text = "";
   switch (code) {
-    case check_step::network: return "Checking network settings";
-    case check_step::create_folders: return "Checking ability to create folders";
-    case check_step::upload_files: return "Checking ability to upload files";
-    case check_step::overwrite_files: return "Checking ability to overwrite files";
-    case check_step::delete_files: return "Checking ability to delete files";
-    case check_step::remove_folders: return "Checking ability to remove folders";
-    case check_step::work_folder: return "Creating work folder";
-    case check_step::utility_file_1: return "Uploading utility file 1/2";
-    case check_step::utility_file_2: return "Uploading utility file 2/2";
-    default: return "";
+    case check_step::network: text = "Checking network settings"; break;
+    case check_step::create_folders: text = "Checking ability to create folders"; break;
+    case check_step::upload_files: text = "Checking ability to upload files"; break;
+    case check_step::overwrite_files: text = "Checking ability to overwrite files"; break;
+    case check_step::delete_files: text = "Checking ability to delete files"; break;
+    case check_step::remove_folders: text = "Checking ability to remove folders"; break;
+    case check_step::work_folder: text = "Creating work folder"; break;
+    case check_step::utility_file_1: text = "Uploading utility file 1/2"; break;
+    case check_step::utility_file_2: text = "Uploading utility file 2/2"; break;
+    default: return {};
   }
+  return tr(text);
 }
 
 // Answers given through answer_tasks: 2 gives up the current way, anything else retries.

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/translate.h"
+
 namespace tv {
 
 namespace {
@@ -13,12 +15,13 @@ int64_t steady_ms() {
 }
 
 const char* const kRetry = "Retry?";
+// Compared with the loader task's text as it comes: never translated.
 const char* const kSkip = "SKIP";
 
 }  // namespace
 
 std::string setup_caption(const std::string& package_name) {
-  return package_name.empty() ? "Setup" : package_name + " Setup";
+  return package_name.empty() ? tr("Setup") : package_name + tr(" Setup");
 }
 
 InstallationChain::InstallationChain(ChainTarget& target, ChainCallbacks callbacks, Clock clock)
@@ -121,7 +124,7 @@ void InstallationChain::on_refused_connections(const std::string& text) {
   target_.resume_and_abort();
   const int n = target_.connections();
   if (n < 2) {
-    retry_or_give_up(text + "\n" + kRetry, EngineTask::upload_package, false);
+    retry_or_give_up(text + "\n" + tr(kRetry), EngineTask::upload_package, false);
     return;
   }
   char line[128];
@@ -145,11 +148,11 @@ void InstallationChain::on_error(int code, const std::string& text, bool offer_r
   }
   switch (code) {
     case error::upload:
-      retry_or_give_up("Error uploading file to FTP server:\n" + text + "\n" + kRetry,
+      retry_or_give_up(tr("Error uploading file to FTP server:\n") + text + "\n" + tr(kRetry),
                        EngineTask::upload_package, true);
       break;
     case error::local_install:
-      retry_or_give_up(text + "\n" + kRetry, EngineTask::install_local, true);
+      retry_or_give_up(text + "\n" + tr(kRetry), EngineTask::install_local, true);
       break;
     case error::loader:
       on_loader_error(text, offer_report, is_question, link);
@@ -159,9 +162,10 @@ void InstallationChain::on_error(int code, const std::string& text, bool offer_r
       break;
     case error::permissions:
       target_.resume_and_abort();
-      retry_or_give_up(std::string("An error was encountered while setting permissions on the FTP "
-                                   "server.\n") +
-                           "The server returned the following response:\n\n" + text + "\n" + kRetry,
+      retry_or_give_up(tr("An error was encountered while setting permissions on the FTP "
+                          "server.\n") +
+                           tr("The server returned the following response:\n\n") + text + "\n" +
+                           tr(kRetry),
                        EngineTask::upload_package, false);
       break;
     default:

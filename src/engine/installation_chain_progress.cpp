@@ -3,15 +3,18 @@
 #include <cstdio>
 
 #include "engine/engine_codes.h"
+#include "platform/translate.h"
 
 namespace tv {
 
 namespace {
 
-std::string format(const char* pattern, long long a, long long b = 0, long long c = 0) {
-  char buf[96];
-  std::snprintf(buf, sizeof buf, pattern, a, b, c);
-  return buf;
+// Translated patterns come through tr_format, so their conversions are those written here.
+std::string format(const std::string& pattern, long long a, long long b = 0, long long c = 0) {
+  const int n = std::snprintf(nullptr, 0, pattern.c_str(), a, b, c);
+  std::string out(n > 0 ? n : 0, '\0');
+  std::snprintf(out.data(), out.size() + 1, pattern.c_str(), a, b, c);
+  return out;
 }
 
 std::string base_name(const std::string& path) {
@@ -32,8 +35,9 @@ int per_mille(int64_t value, int64_t total) {
 }
 
 std::string amount_line(int64_t done, int64_t size, int gauge) {
-  if (size < 1024) return format("%lld bytes of %lld bytes (%lld%%)", done, size, gauge / 10);
-  return format("%lldKB of %lldKB (%lld%%)", done / 1024, size / 1024, gauge / 10);
+  if (size < 1024)
+    return format(tr_format("%lld bytes of %lld bytes (%lld%%)"), done, size, gauge / 10);
+  return format(tr_format("%lldKB of %lldKB (%lld%%)"), done / 1024, size / 1024, gauge / 10);
 }
 
 std::string minutes_seconds(int64_t seconds) {
@@ -42,8 +46,8 @@ std::string minutes_seconds(int64_t seconds) {
 }
 
 void ProgressFormatter::restore_labels() {
-  view_.current_file_label = "Current File:";
-  view_.overall_label = "Overall Progress:";
+  view_.current_file_label = tr("Current File:");
+  view_.overall_label = tr("Overall Progress:");
 }
 
 void ProgressFormatter::disable_time_rows() {
@@ -62,15 +66,15 @@ void ProgressFormatter::status(int code, int64_t now_ms) {
       reset_gauges();
       restore_labels();
       view_.elapsed.clear();
-      view_.remaining = "Calculating...";
-      view_.task = "Transferring Package";
-      view_.file_label = "Step:";
-      view_.step = "Connecting to server";
+      view_.remaining = tr("Calculating...");
+      view_.task = tr("Transferring Package");
+      view_.file_label = tr("Step:");
+      view_.step = tr("Connecting to server");
       break;
     case status::unpacking:
       reset_gauges();
       restore_labels();
-      view_.task = "Unpacking files";
+      view_.task = tr("Unpacking files");
       break;
     case status::removal:
     case status::removal_2:
@@ -78,13 +82,13 @@ void ProgressFormatter::status(int code, int64_t now_ms) {
       view_.file_row_enabled = false;
       reset_gauges();
       view_.cancel_enabled = true;
-      view_.step = "Connecting to server";
-      view_.task = "Removing partial installation";
+      view_.step = tr("Connecting to server");
+      view_.task = tr("Removing partial installation");
       break;
     case status::loader_install:
       loader_attempt_ = 0;
-      view_.task = "Installing Veltrax Loaders";
-      view_.file_label = "Step:";
+      view_.task = tr("Installing Veltrax Loaders");
+      view_.file_label = tr("Step:");
       view_.step.clear();
       disable_time_rows();
       view_.file_line.clear();
@@ -97,35 +101,36 @@ void ProgressFormatter::status(int code, int64_t now_ms) {
       disable_time_rows();
       view_.file_row_enabled = false;
       reset_gauges();
-      view_.task = code == status::permissions ? "Setting package file and folder permissions"
-                                                : "Creating package folder structure on server";
+      view_.task = code == status::permissions ? tr("Setting package file and folder permissions")
+                                                : tr("Creating package folder structure on server");
       break;
     case status::archive_upload:
       reset_gauges();
       view_.time_rows_enabled = view_.file_row_enabled = true;
-      view_.task = "Uploading package archive";
+      view_.task = tr("Uploading package archive");
       break;
     case status::loader_transfer:
-      view_.task = "Installing Veltrax Loaders";
-      if (loader_attempt_ > 0) view_.task += format(" (attempt %lld)", loader_attempt_ + 1);
+      view_.task = tr("Installing Veltrax Loaders");
+      if (loader_attempt_ > 0)
+        view_.task += format(tr_format(" (attempt %lld)"), loader_attempt_ + 1);
       ++loader_attempt_;
       break;
     case 128:
-      view_.step = "Establishing connection to Veltrax";
+      view_.step = tr("Establishing connection to Veltrax");
       break;
     case 129:
       reset_gauges();
-      view_.step = "Transferring Loaders from Veltrax to target server";
+      view_.step = tr("Transferring Loaders from Veltrax to target server");
       break;
     case 130:
       reset_gauges();
-      view_.overall_label = "Download Progress:";
-      view_.step = "Downloading Loaders to local machine";
+      view_.overall_label = tr("Download Progress:");
+      view_.step = tr("Downloading Loaders to local machine");
       break;
     case 131:
       reset_gauges();
-      view_.overall_label = "Upload Progress:";
-      view_.step = "Uploading Loaders to target server";
+      view_.overall_label = tr("Upload Progress:");
+      view_.step = tr("Uploading Loaders to target server");
       break;
     default:
       break;
@@ -143,7 +148,7 @@ void ProgressFormatter::progress(const ProgressReport& r, int64_t now_ms) {
   int overall_gauge = per_mille(r.overall_done, r.overall_total);
   const bool removal = c == status_removal_progress || c == status_removal_progress_local;
   const std::string file_label =
-      format("File %lld/%lld:", r.file_index + (removal ? 0 : 1), r.file_count);
+      format(tr_format("File %lld/%lld:"), r.file_index + (removal ? 0 : 1), r.file_count);
   if (c != category_loader) view_.step = base_name(r.file_name);
 
   std::string speed, elapsed, remaining, file_line, overall_line;
@@ -155,7 +160,8 @@ void ProgressFormatter::progress(const ProgressReport& r, int64_t now_ms) {
     if (c != category_upload && c != category_local) {
       if (elapsed_s != 0 && r.file_index > 0) {
         const double rate = static_cast<double>(r.file_index) / static_cast<double>(elapsed_s);
-        remaining = format("%llds", static_cast<long long>((r.file_count - r.file_index) / rate));
+        remaining = format(tr_format("%llds"),
+                           static_cast<long long>((r.file_count - r.file_index) / rate));
       }
     } else {
       if (elapsed_ms != 0) {
@@ -163,8 +169,8 @@ void ProgressFormatter::progress(const ProgressReport& r, int64_t now_ms) {
         if (speed_bps != 0) {
           const double to_send = static_cast<double>(r.overall_total - (r.overall_done - r.bytes_this_run));
           const auto left = static_cast<int64_t>(to_send / speed_bps - elapsed_ms / 1000.0);
-          char buf[48];
-          std::snprintf(buf, sizeof buf, "%.1fKB/s", speed_bps / 1024.0);
+          char buf[96];
+          std::snprintf(buf, sizeof buf, tr_format("%.1fKB/s").c_str(), speed_bps / 1024.0);
           speed = buf;
           if (elapsed_ms > speed_hint_after_ms) speed_hint_ = static_cast<int>(speed_bps / 1024.0);
           remaining = minutes_seconds(left);
@@ -176,7 +182,7 @@ void ProgressFormatter::progress(const ProgressReport& r, int64_t now_ms) {
         // Nothing moved: leave the display alone but for the clock.
         if (stalled) {
           view_.speed.clear();
-          view_.remaining = "Transfer stalled...";
+          view_.remaining = tr("Transfer stalled...");
         }
         view_.elapsed = elapsed;
         return;
@@ -185,7 +191,7 @@ void ProgressFormatter::progress(const ProgressReport& r, int64_t now_ms) {
   }
 
   if (elapsed_ms < calculating_ms && view_.status != status::folder_structure)
-    remaining = "Calculating...";
+    remaining = tr("Calculating...");
   if (c == status_removal_progress || c == status_removal_progress_local || c == category_loader ||
       c == status::permissions) {
     speed.clear();
@@ -206,7 +212,7 @@ void ProgressFormatter::progress(const ProgressReport& r, int64_t now_ms) {
 
 void ProgressFormatter::cleanup() {
   view_ = ProgressView{};
-  view_.task = "Removing temporary files";
+  view_.task = tr("Removing temporary files");
   view_.file_label.clear();
   view_.speed.clear();
   view_.elapsed.clear();

@@ -6,18 +6,20 @@
 #include <optional>
 #include <string>
 
+#include "platform/translate.h"
+
 namespace tv {
 
 // What the display shows. Gauges are per mille (range 1000).
 struct ProgressView {
   std::string task;
-  std::string file_label = "File:";  // "File:", "Step:" or "File %i/%i:"
-  std::string step;                   // the file or step text beside the file label
-  std::string speed = "0 KB/s";
-  std::string elapsed = "0s";
-  std::string remaining = "0s";
-  std::string current_file_label = "Current File:";
-  std::string overall_label = "Overall Progress:";
+  std::string file_label = tr("File:");  // "File:", "Step:" or "File %i/%i:"
+  std::string step;  // the file or step text beside the file label
+  std::string speed = tr("0 KB/s");
+  std::string elapsed = tr("0s");
+  std::string remaining = tr("0s");
+  std::string current_file_label = tr("Current File:");
+  std::string overall_label = tr("Overall Progress:");
   std::string file_line;
   std::string overall_line;
   int file_gauge = 0;

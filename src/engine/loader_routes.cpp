@@ -10,6 +10,7 @@
 #include "engine/removal.h"
 #include "engine/worker_thread.h"
 #include "package/safe_path.h"
+#include "platform/translate.h"
 #include "state/encoders.h"
 #include "transfer/ftp_client.h"
 
@@ -18,6 +19,8 @@ namespace tv {
 namespace {
 
 constexpr int kChunk = 8192;
+constexpr const char* kDownloadError = "Error downloading Loaders from:\n";
+constexpr const char* kWriteError = "Unable to write Loader to disk.\n\n";
 
 // Feeds the loader progress and stops a download that grows past its announced size, so that
 // a lying host cannot fill the memory.
@@ -67,8 +70,8 @@ TransferProgress& loader_progress(InstallerWorkerThread& worker) {
 }  // namespace
 
 std::string LoaderInstaller::no_loader_text() const {
-  return "Unable to locate Loaders compatible with the \n" + std::string(caps_.operating_system) +
-         " server configuration.\n";
+  return tr("Unable to locate Loaders compatible with the \n") +
+         std::string(caps_.operating_system) + tr(" server configuration.\n");
 }
 
 LoaderInstaller::Download LoaderInstaller::download(LoaderArchive& archive) {
@@ -83,7 +86,7 @@ LoaderInstaller::Download LoaderInstaller::download(LoaderArchive& archive) {
     if (reply.find("LOADERS NOT AVAILABLE") != std::string::npos)
       fail(no_loader_text());
     else
-      fail("Error downloading Loaders from:\n" + info_url + "\n" + "Response:\n\n" + reply + "\n\n");
+      fail(tr(kDownloadError) + info_url + "\n" + tr("Response:\n\n") + reply + "\n\n");
     return Download::failed;
   }
 
@@ -106,13 +109,13 @@ LoaderInstaller::Download LoaderInstaller::download(LoaderArchive& archive) {
     const std::string why =
         result != 0 && !adapter.oversized
             ? client.GetLastCurlError()
-            : "The archive does not have the announced size of " + std::to_string(size) +
-                  " bytes.";
-    fail("Error downloading Loaders from:\n" + dl_url + "\n" + why + "\n");
+            : tr("The archive does not have the announced size of ") + std::to_string(size) +
+                  tr(" bytes.");
+    fail(tr(kDownloadError) + dl_url + "\n" + why + "\n");
     return Download::failed;
   }
   if (!archive.save(bytes)) {
-    fail("Unable to create temporary file for Loaders.\n");
+    fail(tr("Unable to create temporary file for Loaders.\n"));
     return Download::failed;
   }
   return Download::ok;
@@ -125,7 +128,7 @@ bool LoaderInstaller::local_route() {
   std::string reason;
   if (!archive.check(reason) || !archive.open()) {
     log("Refusing the Loader archive: " + reason + "\n");
-    return fail("Unable to open the Loader archive.");
+    return fail(tr("Unable to open the Loader archive."));
   }
   std::string base = target_folder(settings_.local_dir);
   if (!settings_.package_folder_name.empty()) base += settings_.package_folder_name;
@@ -138,13 +141,13 @@ bool LoaderInstaller::local_route() {
     if (e.is_folder()) {
       const std::string name = e.name;
       if (name == std::string(kLoaderFolder) + "/") continue;
-      if (!make_folders_below(base, name)) return fail("Unable to write Loader to disk.\n\n");
+      if (!make_folders_below(base, name)) return fail(tr(kWriteError));
       ctx_.created_folders.add({settings_, prefix + name.substr(0, name.size() - 1), false, true});
       continue;
     }
     if (e.size <= 0) continue;
     const int fd = open_file_below(base, e.name);
-    if (fd < 0) return fail("Unable to write Loader to disk.\n\n");
+    if (fd < 0) return fail(tr(kWriteError));
     bool ok = true;
     ArchiveStream* stream = archive.stream();
     for (int n; stream && (n = stream->Read(buf, kChunk)) != 0;) {
@@ -154,7 +157,7 @@ bool LoaderInstaller::local_route() {
       }
     }
     ctx_.created_files.add({settings_, prefix + e.name, false, true});
-    if (::close(fd) != 0 || !ok) return fail("Unable to write Loader to disk.\n\n");
+    if (::close(fd) != 0 || !ok) return fail(tr(kWriteError));
   }
   return true;
 }
@@ -178,7 +181,7 @@ bool LoaderInstaller::client_route() {
   std::string reason;
   if (!archive.check(reason, &total) || !archive.open()) {
     log("Refusing the Loader archive: " + reason + "\n");
-    return fail("Unable to open Loaders temporary file for reading.\n");
+    return fail(tr("Unable to open Loaders temporary file for reading.\n"));
   }
   progress.overall_total = total;
   progress.current = progress.done_before = progress.sent_this_run_before = 0;
@@ -210,7 +213,7 @@ bool LoaderInstaller::client_route() {
       error_ = kLoaderCancelled;
       ok = false;
     } else if (r != 0) {
-      ok = fail("An error occured while uploading the Loaders to the server:\n" +
+      ok = fail(tr("An error occured while uploading the Loaders to the server:\n") +
                 ftp.GetLastCurlError());
     }
     progress.done_before += e.size;

@@ -3,12 +3,15 @@
 #include "engine/loader_install.h"
 #include "engine/loader_requests.h"
 #include "engine/worker_thread.h"
+#include "platform/translate.h"
 #include "state/product_settings.h"
 #include "transfer/ftp_client.h"
 
 namespace tv {
 
 namespace {
+
+constexpr const char* kAlternative = "Clicking Cancel will use an alternative method.\n";
 
 // Reads the progress figures out of the reply while it streams in.
 class BodyWatcher : public CTransferListener {
@@ -99,9 +102,9 @@ bool LoaderInstaller::server_route() {
     log("SERVER TO SERVER TRANSFER REPORT, attempt 0::\n" + loggable_reply(reply) + "\n\n");
     if (contains(reply, "TAR ERROR")) {
       flags.loader_client_route = true;
-      report(std::string("An unexpected error occured during extraction of the Loaders\non the "
-                         "remote server.\n") +
-                 "After closing this dialog an alternative method will be tried.\n",
+      report(tr("An unexpected error occured during extraction of the Loaders\non the "
+                "remote server.\n") +
+                 tr("After closing this dialog an alternative method will be tried.\n"),
              true);
       return fail(kLoaderAlreadyTold);
     }
@@ -109,8 +112,8 @@ bool LoaderInstaller::server_route() {
     if (transferred && !installer_fail) {
       if (!contains(reply, "404 Not Found")) return true;
       flags.loader_client_route = true;
-      if (!ask("PHP setup script not found on the remote server.\n" + shown + "\n" +
-                   "Clicking Cancel will use an alternative method.\n",
+      if (!ask(tr("PHP setup script not found on the remote server.\n") + shown + "\n" +
+                   tr(kAlternative),
                true))
         return fail(kLoaderAlreadyTold);
       continue;
@@ -127,13 +130,13 @@ bool LoaderInstaller::server_route() {
     if (installer_fail) {
       log("Server to server transfer error. PHP response:\n" + loggable_reply(reply) + "\n");
       flags.loader_client_route = true;
-      return fail(std::string("A problem occured during Loader installation.\n") +
-                  "An alternative Loader transfer method will be tried.\n");
+      return fail(tr("A problem occured during Loader installation.\n") +
+                  tr("An alternative Loader transfer method will be tried.\n"));
     }
     flags.loader_client_route = true;
-    const std::string why = watcher.overflow ? "reply too long" : library_error;
-    if (!ask("An error occured in calling the PHP setup script on the remote server:\n" + shown +
-                 "\n(" + why + ").\n" + "Clicking Cancel will use an alternative method.\n",
+    const std::string why = watcher.overflow ? tr("reply too long") : library_error;
+    if (!ask(tr("An error occured in calling the PHP setup script on the remote server:\n") +
+                 shown + "\n(" + why + ").\n" + tr(kAlternative),
              true))
       return fail(kLoaderAlreadyTold);
   }

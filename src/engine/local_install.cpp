@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/entry_path.h"
+#include "platform/translate.h"
 
 namespace tv {
 
@@ -41,8 +42,8 @@ int make_folder(std::string path) {
 }
 
 bool ask_settings_changed(TaskControl& control, LocalInstallListener& listener) {
-  listener.OnError(std::string("Settings changed.\n") +
-                       "Delete installation files created with previous settings?",
+  listener.OnError(tr("Settings changed.\n") +
+                       tr("Delete installation files created with previous settings?"),
                    true);
   return control.wait_answer() != 2;
 }
@@ -81,7 +82,7 @@ class Unpacker {
 
   bool package_error(const std::string& log_line) {
     job_.control.log(log_line);
-    job_.listener.OnError(kUnreadable, false);
+    job_.listener.OnError(tr(kUnreadable), false);
     return false;
   }
 
@@ -105,12 +106,12 @@ class Unpacker {
 
   bool refuse(const SourceEntry& e, const std::string& why) {
     job_.control.log("Refusing package entry \"" + e.name + "\": " + why + "\n");
-    job_.listener.OnError(kUnreadable, false);
+    job_.listener.OnError(tr(kUnreadable), false);
     return false;
   }
 
   bool system_error(const char* message, int err) {
-    job_.listener.OnError(std::string(message) + std::strerror(err), false);
+    job_.listener.OnError(tr(message) + std::strerror(err), false);
     return false;
   }
 

@@ -10,6 +10,7 @@
 #include "engine/worker_thread.h"
 #include "package/safe_path.h"
 #include "engine/entry_path.h"
+#include "platform/translate.h"
 #include "state/product_settings.h"
 #include "transfer/ftp_client.h"
 
@@ -59,12 +60,17 @@ std::string find_host(InstallerWorkerThread& worker, LoaderInstaller& in) {
       std::string reply;
       if (client.Get(url, reply, true) == 0 && reply == "OK") return host;
     }
-    const std::string text =
-        std::string("An Veltrax Loader is required to complete installation.\n") +
-        "A temporary problem has prevented a connection to the Veltrax download site.\n\n" +
-        "Please check your internet connection and try again later.\n";
-    in.log(text);
-    if (!in.ask(text, false)) return {};
+    static const char* const pieces[] = {
+        "An Veltrax Loader is required to complete installation.\n",
+        "A temporary problem has prevented a connection to the Veltrax download site.\n\n",
+        "Please check your internet connection and try again later.\n"};
+    std::string logged, shown;
+    for (const char* piece : pieces) {
+      logged += piece;
+      shown += tr(piece);
+    }
+    in.log(logged);
+    if (!in.ask(shown, false)) return {};
   }
 }
 
@@ -78,7 +84,7 @@ bool test_loader(InstallContext& ctx, LoaderInstaller& in) {
     std::string reply;
     if (client.Get(url, reply, true) != 0) {
       in.log("Error testing encoded script - " + shown);
-      if (!in.ask("An error occured running a test script on the server:\n" +
+      if (!in.ask(tr("An error occured running a test script on the server:\n") +
                       client.GetLastCurlError() + "\n",
                   true))
         return false;
@@ -97,13 +103,13 @@ bool test_loader(InstallContext& ctx, LoaderInstaller& in) {
   if (client.Get(setup_request_url(s, "testrtl"), rtl, true) != 0)
     in.log("Error testing rtl: " + client.GetLastCurlError());
   in.log("Output from RTL tester follows:\n" + loggable_reply(rtl));
-  in.report("Application files have now been uploaded and installed.\n" +
-                std::string("However, an Veltrax Loader is needed by ") + ctx.package().package_name +
-                " in order to run.\n" +
-                "Your server configuration does not permit the automatic installation of this "
-                "component.\n\n" +
-                "A page has been uploaded to your server which helps install the Loader.\n" +
-                "Click OK to view this page in your web browser.\n",
+  in.report(tr("Application files have now been uploaded and installed.\n") +
+                tr("However, an Veltrax Loader is needed by ") + ctx.package().package_name +
+                tr(" in order to run.\n") +
+                tr("Your server configuration does not permit the automatic installation of this "
+                   "component.\n\n") +
+                tr("A page has been uploaded to your server which helps install the Loader.\n") +
+                tr("Click OK to view this page in your web browser.\n"),
             false, 1);
   return false;
 }

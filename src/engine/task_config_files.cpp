@@ -12,6 +12,7 @@
 #include "engine/task_table.h"
 #include "engine/worker_thread.h"
 #include "package/safe_path.h"
+#include "platform/translate.h"
 #include "state/encoders.h"
 #include "transfer/ftp_client.h"
 #include "transfer/upload_pool_item.h"
@@ -23,6 +24,8 @@ namespace {
 constexpr size_t kChunk = 8192;
 // Configuration files are small texts; a bigger one is not read into memory.
 constexpr size_t kMaxConfigFile = 16u << 20;
+constexpr const char* kOpenError = "Unable to open configuration file at:\n";
+constexpr const char* kWriteError = "Unable to open configuration file for writing at:\n";
 
 bool login_refused(int result) { return result == 10 || result == 67; }
 
@@ -33,11 +36,11 @@ void report(InstallContext& ctx, int code, const std::string& text) {
 // The file's path below the target, or empty after reporting `message` + the package's name
 // for it when that name would leave the package folder.
 std::string checked_path(InstallerWorkerThread& worker, const SettingsSnapshot& s,
-                         const ConfigFile& file, int code, const std::string& message) {
+                         const ConfigFile& file, int code, const char* message) {
   const std::string path = package_file_path(s, file.path);
   if (path.empty()) {
     worker.log("Refusing configuration file outside the package folder: " + file.path + "\n");
-    report(*worker.context(), code, message + file.path);
+    report(*worker.context(), code, tr(message) + file.path);
   }
   return path;
 }
@@ -45,27 +48,29 @@ std::string checked_path(InstallerWorkerThread& worker, const SettingsSnapshot& 
 // Why a remote retrieval failed, from what can still be reached.
 std::string retrieval_failure(const SettingsSnapshot& s, CFTPClient& client) {
   const std::string retrieval =
-      "An error occured while retrieving the configuration files:\n" + client.GetLastCurlError();
+      tr("An error occured while retrieving the configuration files:\n") +
+      client.GetLastCurlError();
   const std::string url = account_folder_url(s);
   if (client.FTPChangeDir(url, "", true) != 0)
-    return "An error occured while connecting to the FTP server:\n" + client.GetLastCurlError();
+    return tr("An error occured while connecting to the FTP server:\n") +
+           client.GetLastCurlError();
   if (client.FTPChangeDir(url, s.package_folder_name, true) != 0)
-    return "The package folder '" + s.package_folder_name +
-           "'\ncould not be found on the FTP server.\n\nIt may be necessary to reinstall the "
-           "application.";
+    return tr_fill("The package folder '%s'\ncould not be found on the FTP server.\n\nIt may be "
+                   "necessary to reinstall the application.",
+                   s.package_folder_name);
   return retrieval;
 }
 
 bool read_local(const std::string& full, std::string& out, std::string& error) {
   struct stat st {};
   if (::stat(full.c_str(), &st) != 0) {
-    error = "Configuration file not found at:\n" + full;
+    error = tr("Configuration file not found at:\n") + full;
     return false;
   }
   const int fd = ::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0 || !S_ISREG(st.st_mode)) {
     if (fd >= 0) ::close(fd);
-    error = "Unable to open configuration file at:\n" + full;
+    error = tr(kOpenError) + full;
     return false;
   }
   out.clear();
@@ -84,7 +89,7 @@ bool retrieve_config(InstallerWorkerThread& worker) {
   bool ok = true;
   for (ConfigFile& file : ctx.package().config_files) {
     const std::string path = checked_path(worker, s, file, error::config_retrieve,
-                                          "Unable to open configuration file at:\n");
+                                          kOpenError);
     if (path.empty()) {
       ok = false;
       break;
@@ -131,7 +136,7 @@ bool save_config(InstallerWorkerThread& worker) {
     ConfigFile& file = package.config_files[i];
     const std::string& text = texts[i];
     const std::string path = checked_path(worker, s, file, error::config_save,
-                                          "Unable to open configuration file for writing at:\n");
+                                          kWriteError);
     if (path.empty()) {
       ok = false;
       continue;
@@ -141,7 +146,7 @@ bool save_config(InstallerWorkerThread& worker) {
       const int fd = open_file_below(base, path);
       if (fd < 0) {
         report(ctx, error::config_save,
-               "Unable to open configuration file for writing at:\n" + base + path);
+               tr(kWriteError) + base + path);
         ok = false;
         continue;
       }
@@ -163,7 +168,8 @@ bool save_config(InstallerWorkerThread& worker) {
       return false;
     } else {
       report(ctx, error::config_save,
-             "There was an error saving the configuration files:\n" + client.GetLastCurlError());
+             tr("There was an error saving the configuration files:\n") +
+                 client.GetLastCurlError());
       ok = false;
     }
   }

@@ -4,6 +4,7 @@
 #include "engine/removal.h"
 #include "engine/task_table.h"
 #include "engine/worker_thread.h"
+#include "platform/translate.h"
 #include "transfer/ftp_client.h"
 
 namespace tv {
@@ -26,9 +27,10 @@ void run_tidy(InstallerWorkerThread& worker) {
     worker.log("Can't delete temp files.");
     if (listener)
       listener->OnError(error::temp_files_left,
-                        "It was not possible to delete some temporary files or folders\nin the "
-                        "server's working folder '" + s.work_path + "'.\n\n" +
-                            "You may need to delete these items manually.\n",
+                        tr_fill("It was not possible to delete some temporary files or "
+                                "folders\nin the server's working folder '%s'.\n\n",
+                                s.work_path) +
+                            tr("You may need to delete these items manually.\n"),
                         false, false, -1);
   }
   if (listener) listener->OnDone(done::tidy_done, "");

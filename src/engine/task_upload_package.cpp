@@ -8,6 +8,7 @@
 #include "engine/install_context.h"
 #include "engine/task_table.h"
 #include "engine/worker_thread.h"
+#include "platform/translate.h"
 #include "transfer/upload_pool.h"
 
 namespace tv {
@@ -107,9 +108,9 @@ void UploadTask::report_package_error(const std::string& message) {
 bool UploadTask::open_reader(archive& reader) {
   const SectionTable& t = ctx_.sections();
   if (reader.OpenSection(t.path, t.files_offset, t.files_length)) return true;
-  report_package_error("Unable to open package.\nFile: " + t.path +
-                       "\nPosition: " + std::to_string(t.files_offset) +
-                       "\nSize: " + std::to_string(t.files_length));
+  report_package_error(tr("Unable to open package.\nFile: ") + t.path + tr("\nPosition: ") +
+                       std::to_string(t.files_offset) + tr("\nSize: ") +
+                       std::to_string(t.files_length));
   return false;
 }
 
@@ -120,7 +121,7 @@ bool UploadTask::offer_removal_of_other_targets(const SettingsSnapshot& settings
   if (!journal.settings_changed(kKindFtp, settings)) return true;
   if (EngineListener* l = ctx_.listener())
     l->OnError(error::upload,
-               "Settings changed.\nDelete installation files created with previous settings?",
+               tr("Settings changed.\nDelete installation files created with previous settings?"),
                false, true, -1);
   const int answer = worker_.wait_answer();
   // An abort also releases the question: it is no answer.

@@ -1,9 +1,8 @@
 #include "engine/web_detect.h"
 
-#include <cstdio>
-
 #include "engine/helper_requests.h"
 #include "engine/install_context.h"
+#include "platform/translate.h"
 #include "transfer/ftp_client.h"
 
 namespace tv {
@@ -62,38 +61,29 @@ void detect_web_address(InstallContext& ctx, TaskControl& control, CheckListener
   listener.OnWebResult(false);
 }
 
-namespace {
-
-std::string format(const char* pattern, const std::string& value) {
-  const int n = std::snprintf(nullptr, 0, pattern, value.c_str());
-  std::string out(n > 0 ? n : 0, '\0');
-  std::snprintf(out.data(), out.size() + 1, pattern, value.c_str());
-  return out;
-}
-
-}  // namespace
-
 std::string web_test_message(long code, const InstallSettings& s) {
   const std::string folder =
       s.package_folder_name.empty() ? work_path(s, false) : s.package_folder_name;
   if (code == 403)
-    return format("The folder '%s' has been created, but access was denied to the folder\nby the "
-                  "web server.\n\n",
-                  folder) +
-           "Please check folder permissions on the target web server,\nthen click Next to retry.";
+    return tr_fill("The folder '%s' has been created, but access was denied to the folder\nby the "
+                   "web server.\n\n",
+                   folder) +
+           tr("Please check folder permissions on the target web server,\nthen click Next to "
+              "retry.");
   if (code == 404)
-    return format("A folder '%s' has been created, but cannot be located\non the web server.\n\n",
-                  folder) +
-           "Please adjust the URL so that it points to the location\nof the package install "
-           "folder on the web, then click \nNext to retry.";
+    return tr_fill("A folder '%s' has been created, but cannot be located\non the web server.\n\n",
+                   folder) +
+           tr("Please adjust the URL so that it points to the location\nof the package install "
+              "folder on the web, then click \nNext to retry.");
+  // A request to the page for the web login, compared as it is: never translated.
   if (code == 401) return "ACCESS";
   if (code >= 500 && code <= 599)
-    return format("A server error (code %s) was encountered\nwhile testing HTTP settings.\n\n",
-                  std::to_string(code)) +
-           "Please check settings, then click Next to try again.";
-  return format("Unable to connect to the host '%s'\n", web_host(s)) +
-         "Please check settings, check whether the server is available,\nand click Next to try "
-         "again.";
+    return tr_fill("A server error (code %s) was encountered\nwhile testing HTTP settings.\n\n",
+                   std::to_string(code)) +
+           tr("Please check settings, then click Next to try again.");
+  return tr_fill("Unable to connect to the host '%s'\n", web_host(s)) +
+         tr("Please check settings, check whether the server is available,\nand click Next to "
+            "try again.");
 }
 
 }  // namespace tv

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include "platform/translate.h"
 #include "state/ftp_mode.h"
 
 namespace tv {
@@ -33,11 +34,11 @@ std::string installation_location(const InstallSettings& s) {
 
 std::string installation_key(const InstallSettings& s) { return md5_hex_upper(installation_location(s)); }
 
-const char* stage_word(const ProgressSteps& st) {
+std::string stage_word(const ProgressSteps& st) {
     bool u = st[0], v = st[2], p = st[3], c = st[4];
-    if (c && v && p) return "configured";
-    if (v) return p ? "installed" : "incomplete";
-    return u ? "uploaded" : "not uploaded";
+    if (c && v && p) return tr("configured");
+    if (v) return tr(p ? "installed" : "incomplete");
+    return tr(u ? "uploaded" : "not uploaded");
 }
 
 InstallRecord::InstallRecord(InstallSettings& settings, ProgressSteps& steps, const RecordPackage& package,

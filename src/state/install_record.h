@@ -28,8 +28,8 @@ std::string installation_location(const InstallSettings& s);
 std::string installation_key(const InstallSettings& s);
 std::string md5_hex_upper(const std::string& bytes);
 
-// "configured", "installed", "incomplete", "uploaded" or "not uploaded" (untranslated).
-const char* stage_word(const ProgressSteps& steps);
+// "configured", "installed", "incomplete", "uploaded" or "not uploaded", translated.
+std::string stage_word(const ProgressSteps& steps);
 
 class InstallRecord {
 public:

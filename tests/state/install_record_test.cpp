@@ -79,7 +79,7 @@ TEST(StageWord, Table) {
     };
     for (const Case& c : cases) {
         ProgressSteps st{c.u, true, c.v, c.p, c.c};
-        EXPECT_STREQ(stage_word(st), c.word) << c.u << c.v << c.p << c.c;
+        EXPECT_EQ(stage_word(st), c.word) << c.u << c.v << c.p << c.c;
     }
 }
 

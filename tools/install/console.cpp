@@ -8,8 +8,11 @@
 #include <iostream>
 
 #include "engine/engine_codes.h"
+#include "platform/translate.h"
 
 namespace tvinstall {
+
+using tv::tr;
 
 std::string progress_bar(int per_mille, int width) {
   if (per_mille < 0) per_mille = 0;
@@ -33,7 +36,7 @@ void Console::info(const std::string& text) {
 
 void Console::warn(const std::string& text) {
   end_line();
-  std::cout << "Warning: " << text << (text.empty() || text.back() != '\n' ? "\n" : "")
+  std::cout << tr("Warning: ") << text << (text.empty() || text.back() != '\n' ? "\n" : "")
             << std::flush;
 }
 
@@ -50,14 +53,15 @@ bool Console::ask(const std::string& question) {
   if (answers_ == Answers::yes) {
     const int n = ++auto_yes_[question];
     const bool yes = n <= max_auto_yes;
-    std::cout << (yes ? "> yes (--yes)\n" : "> no (asked too often)\n") << std::flush;
+    std::cout << tr(yes ? "> yes (--yes)\n" : "> no (asked too often)\n") << std::flush;
     return yes;
   }
   if (answers_ == Answers::no || !tty_in_) {
-    std::cout << "> no" << (answers_ == Answers::no ? " (--no)\n" : " (no terminal)\n")
+    std::cout << tr("> no") << tr(answers_ == Answers::no ? " (--no)\n" : " (no terminal)\n")
               << std::flush;
     return false;
   }
+  // The keys are fixed, so the prompt that names them is too.
   std::cout << "[y/N] " << std::flush;
   std::string line;
   if (!std::getline(std::cin, line)) return false;
@@ -122,7 +126,7 @@ void Console::progress_tty(const tv::ProgressView& v) {
     figures = " " + progress_bar(v.overall_gauge, 20) + " " + std::to_string(v.overall_gauge / 10) + "%";
   if (figures_shown && !v.speed.empty()) figures += " " + v.speed;
   if (figures_shown && !v.elapsed.empty()) figures += " " + v.elapsed;
-  if (figures_shown && !v.remaining.empty()) figures += " left " + v.remaining;
+  if (figures_shown && !v.remaining.empty()) figures += tr(" left ") + v.remaining;
   const size_t room = width - 1 > static_cast<int>(figures.size())
                           ? width - 1 - figures.size() : 0;
   if (text.size() > room) text.resize(room);
@@ -138,7 +142,8 @@ void Console::progress_plain(const tv::ProgressView& v) {
     if (!v.task.empty()) std::cout << v.task << "\n";
   }
   const int decile = v.overall_gauge / 100;
-  const bool stalled = v.remaining == "Transfer stalled..." && last_remaining_ != v.remaining;
+  // The view's texts are translated: compare with the translation.
+  const bool stalled = v.remaining == tr("Transfer stalled...") && last_remaining_ != v.remaining;
   last_remaining_ = v.remaining;
   // Only forward: the gauges drop to 0 when a task completes.
   if ((decile > last_decile_ && v.overall_gauge > 0) || stalled) {
@@ -146,8 +151,8 @@ void Console::progress_plain(const tv::ProgressView& v) {
     std::string line = "  " + std::to_string(v.overall_gauge / 10) + "%";
     if (!v.overall_line.empty()) line += "  " + v.overall_line;
     if (!v.speed.empty()) line += "  " + v.speed;
-    if (!v.elapsed.empty()) line += "  elapsed " + v.elapsed;
-    if (!v.remaining.empty()) line += "  remaining " + v.remaining;
+    if (!v.elapsed.empty()) line += tr("  elapsed ") + v.elapsed;
+    if (!v.remaining.empty()) line += tr("  remaining ") + v.remaining;
     std::cout << line << "\n";
   }
   std::cout << std::flush;

@@ -11,6 +11,7 @@
 #include "engine/installation_chain.h"
 #include "engine/installation_chain_messages.h"
 #include "engine/installation_chain_target.h"
+#include "platform/translate.h"
 #include "state/encoders.h"
 #include "state/install_record.h"
 #include "transfer/transfer_switches.h"
@@ -19,12 +20,18 @@ namespace tvinstall {
 
 namespace fs = std::filesystem;
 using tv::ChainEvent;
+using tv::tr;
 
 namespace {
 
 std::string default_log_dir() {
   const char* tmp = std::getenv("TMPDIR");
   return std::string(tmp && *tmp ? tmp : "/tmp") + "/tarvolo-install";
+}
+
+std::string corrupt_message() {
+  return tr("This installer appears to be corrupt.\n\n") +
+         tr("Please contact the provider of this product\nto obtain a new copy.\n");
 }
 
 std::string with_slash(std::string dir) {
@@ -58,7 +65,7 @@ int InstallRun::fail(const std::string& text) {
 InstallRun::Step InstallRun::open_package() {
   struct stat st {};
   if (::stat(o_.installer.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    fail("Installation file not found at:\n" + o_.installer);
+    fail(tr("Installation file not found at:\n") + o_.installer);
     return Step::failed;
   }
   log_dir_ = with_slash(o_.log_dir.empty() ? default_log_dir() : o_.log_dir);
@@ -67,7 +74,7 @@ InstallRun::Step InstallRun::open_package() {
   program_folder_ = log_dir_ + "tarvolo-install." + std::to_string(::getpid()) + "/";
   fs::remove_all(program_folder_, ec);
   if (!fs::create_directories(program_folder_, ec)) {
-    fail("Unable to create folder:\n" + program_folder_ + "\n" + ec.message());
+    fail(tr("Unable to create folder:\n") + program_folder_ + "\n" + ec.message());
     program_folder_.clear();
     return Step::failed;
   }
@@ -75,28 +82,26 @@ InstallRun::Step InstallRun::open_package() {
   if (!o_.presets.empty()) {
     presets_copy_ = program_folder_ + "presets.txt";
     if (!fs::copy_file(o_.presets, presets_copy_, ec)) {
-      fail("Unable to read the presets file " + o_.presets + ": " + ec.message());
+      fail(tr("Unable to read the presets file ") + o_.presets + ": " + ec.message());
       return Step::failed;
     }
   }
   table_ = std::make_unique<tv::SectionTable>(o_.installer);
   if (!table_->open()) {
-    fail(std::string("This installer appears to be corrupt.\n\n") +
-         "Please contact the provider of this product\nto obtain a new copy.\n");
+    fail(corrupt_message());
     return Step::failed;
   }
   info_ = std::make_unique<tv::PackageInfo>();
   ctx_ = std::make_unique<tv::InstallContext>(*info_, *table_, program_folder_ + "tarvolo-install",
                                               o_.installer, "0", "0", presets_copy_);
   if (!ctx_->locale_files_extracted() || info_->package_name.empty()) {
-    fail(std::string("This installer appears to be corrupt.\n\n") +
-         "Please contact the provider of this product\nto obtain a new copy.\n");
+    fail(corrupt_message());
     return Step::failed;
   }
   tv::transfer_global_init();
   ctx_->set_listener(&queue_);
-  console_.info("Installing " + info_->package_name + " " + info_->product_version +
-                " (log: " + fs::path(ctx_->log().path()).lexically_normal().string() + ")");
+  console_.info(tr("Installing ") + info_->package_name + " " + info_->product_version +
+                tr(" (log: ") + fs::path(ctx_->log().path()).lexically_normal().string() + ")");
   return Step::ok;
 }
 
@@ -131,7 +136,7 @@ InstallRun::Step InstallRun::install() {
                                             bool is_question) {
     if (offer_report && !report_offered) {
       report_offered = true;
-      console_.info("The installer log is " +
+      console_.info(tr("The installer log is ") +
                     fs::path(ctx_->log().path()).lexically_normal().string());
     }
     if (!is_question) {
@@ -139,18 +144,18 @@ InstallRun::Step InstallRun::install() {
       return false;
     }
     // Yes tries again; No is the dialog's Cancel (give up this way).
-    return !console_.ask(text + "\nTry again?");
+    return !console_.ask(text + "\n" + tr("Try again?"));
   };
   // The chain's only plain message is the post-install script's reply.
   cb.message = [this](const std::string& text, bool warning) {
-    warning ? console_.warn(text) : console_.info("Post-install script: " + text);
+    warning ? console_.warn(text) : console_.info(tr("Post-install script: ") + text);
   };
   cb.open_url = [this](const std::string& url) {
-    console_.info("Loader helper page: " + tv::redact_logins(url));
+    console_.info(tr("Loader helper page: ") + tv::redact_logins(url));
   };
   tv::InstallationChain chain(target, cb);
   if (!chain.start()) {
-    fail("Unable to start the installation task.");
+    fail(tr("Unable to start the installation task."));
     return Step::failed;
   }
   ChainEvent e;
@@ -160,7 +165,8 @@ InstallRun::Step InstallRun::install() {
         return Step::cancelled;
       case Wait::stuck:
         console_.end_line();
-        console_.error("The installation stopped: a task ended without reporting its result.");
+        console_.error(
+            tr("The installation stopped: a task ended without reporting its result."));
         return Step::failed;
       case Wait::event:
         // A completion resets the gauges: show the figures it completed first.
@@ -204,7 +210,7 @@ bool InstallRun::save_record() {
 // The done page's Finish, without the readme and the browser.
 int InstallRun::done_step(bool problem) {
   if (problem) {
-    if (!save_record()) console_.warn("The installation record could not be saved.");
+    if (!save_record()) console_.warn(tr("The installation record could not be saved."));
     return fail(tv::install_problem_message());
   }
   const auto& pkg = *info_;
@@ -214,26 +220,28 @@ int InstallRun::done_step(bool problem) {
     if (!pkg.post_install_script_path.empty() && s.needs_web_address) {
       std::string url = web_address() + pkg.post_install_script_path;
       if (const std::string lang = ctx_->current_language(); !lang.empty()) url += "?locale=" + lang;
-      console_.info("Open the post-install page to finish: " + url);
+      console_.info(tr("Open the post-install page to finish: ") + url);
     }
   }
-  if (!save_record()) console_.warn("The installation record could not be saved.");
+  if (!save_record()) console_.warn(tr("The installation record could not be saved."));
   ctx_->log().write("tarvolo-install: installation finished.\n");
-  console_.info("Installed " + pkg.package_name + " into " + target_description());
+  console_.info(tr("Installed ") + pkg.package_name + tr(" into ") + target_description());
   if (const std::string web = web_address(); !web.empty()) {
-    console_.info("Web address: " + web);
-    if (!pkg.launch_page_path.empty()) console_.info("Application page: " + web + pkg.launch_page_path);
+    console_.info(tr("Web address: ") + web);
+    if (!pkg.launch_page_path.empty())
+      console_.info(tr("Application page: ") + web + pkg.launch_page_path);
   }
   if (!pkg.config_files.empty())
-    console_.info("The application must be configured before use.");
+    console_.info(tr("The application must be configured before use."));
   return exit_ok;
 }
 
 // Cancel: stop what runs, then remove what this run created, as the wizard's rollback does.
 int InstallRun::rollback(bool cancelled) {
   console_.end_line();
-  console_.info(cancelled ? "Cancelled: removing the partial installation (press Ctrl-C again to stop at once)"
-                          : "Removing the temporary folders of this run");
+  console_.info(tr(cancelled ? "Cancelled: removing the partial installation (press Ctrl-C again "
+                               "to stop at once)"
+                             : "Removing the temporary folders of this run"));
   abort_task();
   tv::ProgressFormatter progress;
   bool result = false;
@@ -261,7 +269,7 @@ int InstallRun::rollback(bool cancelled) {
   if (!result) console_.error(tv::removal_failed_message(ctx_->package_folder_name()));
   if (!cancelled) return exit_failed;
   ctx_->log().write("tarvolo-install: installation cancelled.\n");
-  console_.error("Installation cancelled.");
+  console_.error(tr("Installation cancelled."));
   return exit_cancelled;
 }
 

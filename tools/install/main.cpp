@@ -8,6 +8,7 @@
 #include "console.h"
 #include "install_run.h"
 #include "options.h"
+#include "platform/translate.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ std::atomic<int> interrupts{0};
 // First Ctrl-C: the run notices and rolls back. Second: stop at once.
 void on_interrupt(int) {
   if (interrupts.fetch_add(1) >= 1) {
+    // Inside a signal handler: no lookup, only write().
     static const char msg[] = "\nStopped.\n";
     [[maybe_unused]] auto n = ::write(STDERR_FILENO, msg, sizeof msg - 1);
     ::_exit(tvinstall::exit_cancelled);
@@ -28,11 +30,11 @@ int main(int argc, char** argv) {
   tvinstall::Options options;
   std::string error;
   if (!tvinstall::parse_options(argc, argv, options, error)) {
-    std::cerr << error << "\n" << tvinstall::usage();
+    std::cerr << error << "\n" << tv::tr(tvinstall::usage());
     return tvinstall::exit_usage;
   }
   if (options.help) {
-    std::cout << tvinstall::usage();
+    std::cout << tv::tr(tvinstall::usage());
     return tvinstall::exit_ok;
   }
   struct sigaction sa {};

@@ -3,7 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/translate.h"
+
 namespace tvinstall {
+
+using tv::tr;
 
 const char* usage() {
   return "usage: tarvolo-install INSTALLER [options]\n"
@@ -64,7 +68,7 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
     auto take = [&](std::string& field) {
       if (!has_value) {
         if (i + 1 >= argc) {
-          error = arg + " needs a value";
+          error = arg + tr(" needs a value");
           return false;
         }
         value = argv[++i];
@@ -81,13 +85,13 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
     } else if (arg == "--ftp-port") {
       if (!take(number)) return false;
       if (!to_int(number, 1, 65535, o.ftp_port)) {
-        error = "--ftp-port needs a port number";
+        error = tr("--ftp-port needs a port number");
         return false;
       }
     } else if (arg == "--connections") {
       if (!take(number)) return false;
       if (!to_int(number, 1, 64, o.connections)) {
-        error = "--connections needs a number from 1 to 64";
+        error = tr("--connections needs a number from 1 to 64");
         return false;
       }
     } else if (arg == "--yes" || arg == "-y") {
@@ -95,25 +99,25 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
     } else if (arg == "--no" || arg == "-n") {
       o.answers = Answers::no;
     } else if (arg == "--password" || arg == "--ftp-password" || arg == "--web-password") {
-      error = "passwords are never taken from the command line: use TARVOLO_FTP_PASSWORD / "
-              "TARVOLO_WEB_PASSWORD or the prompt";
+      error = tr("passwords are never taken from the command line: use TARVOLO_FTP_PASSWORD / "
+                 "TARVOLO_WEB_PASSWORD or the prompt");
       return false;
     } else if (arg.rfind("-", 0) == 0 && arg.size() > 1) {
-      error = "unknown option " + arg;
+      error = tr("unknown option ") + arg;
       return false;
     } else if (o.installer.empty()) {
       o.installer = arg;
     } else {
-      error = "more than one installer given: " + arg;
+      error = tr("more than one installer given: ") + arg;
       return false;
     }
   }
   if (!o.help && o.installer.empty()) {
-    error = "Please specify the path of the installation executable on the command line.";
+    error = tr("Please specify the path of the installation executable on the command line.");
     return false;
   }
   if (!o.local_dir.empty() && !o.ftp_host.empty()) {
-    error = "--local and --ftp-host exclude each other";
+    error = tr("--local and --ftp-host exclude each other");
     return false;
   }
   return true;
