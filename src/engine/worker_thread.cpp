@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "engine/task_runner.h"
+#include "transfer/transfer_switches.h"
 
 namespace tv {
 
@@ -75,7 +76,12 @@ InstallerWorkerThread::~InstallerWorkerThread() {
 }
 
 void InstallerWorkerThread::Entry() {
+  // Requests made by the task end when it is cancelled, even while a server keeps silent.
+  set_thread_stop_check(
+      [](const void* self) { return static_cast<const InstallerWorkerThread*>(self)->TestDestroy(); },
+      this);
   if (body_) body_(*this);
+  set_thread_stop_check(nullptr, nullptr);
 }
 
 void InstallerWorkerThread::OnExit() {

@@ -85,6 +85,7 @@ struct ClientCallbacks {
     static int progress(void* user, curl_off_t dl_total, curl_off_t dl_now, curl_off_t ul_total,
                         curl_off_t ul_now) {
         auto* c = static_cast<CFTPClient*>(user);
+        if (c->stop_grace_over()) return 1;
         if (!c->listener_) return 0;
         return c->listener_->OnProgress(double(dl_total), double(dl_now), double(ul_total),
                                         double(ul_now), c->progress_label, c->progress_index,
@@ -101,6 +102,15 @@ struct ClientCallbacks {
         return 0;
     }
 };
+
+// A request under way when its task is cancelled may still finish normally, as the task
+// expects; only one that stays unanswered past a grace period is cut off.
+bool CFTPClient::stop_grace_over() {
+    if (!thread_stop_requested()) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (stop_seen_ == std::chrono::steady_clock::time_point{}) stop_seen_ = now;
+    return now - stop_seen_ > std::chrono::seconds(5);
+}
 
 namespace {
 
@@ -176,6 +186,13 @@ void CFTPClient::Call::common(const std::string& target, bool upload, bool carri
     if (carries_data && GetActiveMode()) curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
     // A folder URL without a body request: login, CWD and the commands, no data connection.
     if (dir_only) curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    // The callback runs even while nothing arrives, which is what lets a cancel end a request
+    // that a server accepted and never answers.
+    c.listener_ = nullptr;
+    c.stop_seen_ = {};
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &ClientCallbacks::progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &c);
     if (ftp) {
         curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &ClientCallbacks::debug);
         curl_easy_setopt(h, CURLOPT_DEBUGDATA, reply);
@@ -185,10 +202,6 @@ void CFTPClient::Call::common(const std::string& target, bool upload, bool carri
 
 void CFTPClient::Call::progress_to(CTransferListener* listener) {
     c.listener_ = listener;
-    if (!listener) return;
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &ClientCallbacks::progress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &c);
 }
 
 int CFTPClient::Call::perform() {

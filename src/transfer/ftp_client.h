@@ -11,6 +11,7 @@
 //    changes, no data connection for command-only requests); end with Close().
 #include <cstddef>
 #include <cstdint>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,9 @@ private:
     std::size_t read_position_ = 0;
     CUploadSource* source_ = nullptr;    // not owned
     CTransferListener* listener_ = nullptr;
+    // When this thread's task was first seen cancelled during the current request.
+    std::chrono::steady_clock::time_point stop_seen_{};
+    bool stop_grace_over();
     std::size_t body_limit_ = kMaxBodyBytes;
     bool body_overflow_ = false;
     int last_result_ = 0;

@@ -34,4 +34,16 @@ void transfer_global_cleanup() {
     if (g_initialised.exchange(false)) curl_global_cleanup();
 }
 
+namespace {
+thread_local StopCheck t_stop_check = nullptr;
+thread_local const void* t_stop_owner = nullptr;
+}  // namespace
+
+void set_thread_stop_check(StopCheck check, const void* owner) {
+    t_stop_check = check;
+    t_stop_owner = owner;
+}
+
+bool thread_stop_requested() { return t_stop_check && t_stop_check(t_stop_owner); }
+
 }  // namespace tv

@@ -1,0 +1,68 @@
+// A cancel must end a task whose request went to a server that accepted and never answers.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <string>
+
+#include "engine/task_runner.h"
+#include "recording_listener.h"
+#include "transfer/ftp_client.h"
+
+namespace tv {
+namespace {
+
+// Listens on a loopback port; the kernel completes connections, nothing ever replies.
+struct SilentServer {
+  int fd = -1;
+  int port = 0;
+  SilentServer() {
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 8) != 0) return;
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    port = ntohs(addr.sin_port);
+  }
+  ~SilentServer() { if (fd >= 0) close(fd); }
+};
+
+TEST(WorkerThread, CancelEndsARequestToASilentServer) {
+  SilentServer server;
+  ASSERT_GT(server.port, 0);
+  std::atomic<bool> started{false};
+  std::atomic<int> result{-1};
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/setup.php?cmd=ping";
+  auto body = [&](InstallerWorkerThread&) {
+    CFTPClient client;
+    std::string out;
+    started = true;
+    result = client.Get(url, out, false);
+  };
+  TaskRunner runner;
+  ASSERT_TRUE(runner.start(
+      std::make_unique<InstallerWorkerThread>(nullptr, EngineTask::check_web_server, body)));
+  ASSERT_TRUE(test::wait_until([&] { return started.load(); }));
+  // The request is now waiting for a reply that never comes; it is cut off a few seconds
+  // after the cancel (a request that is answered meanwhile finishes normally).
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(result.load(), -1);
+
+  auto aborted = std::async(std::launch::async, [&] { runner.abort_current(); });
+  ASSERT_EQ(aborted.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+      << "the cancelled task is still waiting for the server";
+  EXPECT_EQ(result.load(), 42);  // aborted by the transfer callback
+  EXPECT_EQ(runner.running_count(), 0u);
+}
+
+}  // namespace
+}  // namespace tv
