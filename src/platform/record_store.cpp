@@ -1,5 +1,7 @@
 #include "platform/record_store.h"
 
+#include "platform/file_io.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -125,19 +127,6 @@ bool make_dirs(const std::string& dir) {
     }
     struct stat st{};
     return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool write_all(int fd, const std::string& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // Holds an exclusive advisory lock on the store's lock file for its lifetime.
