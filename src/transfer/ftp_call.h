@@ -33,6 +33,8 @@ struct CFTPClient::Call {
     ReplyCapture temp_reply;
     ReplyCapture* reply = nullptr;
     std::string url;
+    // This request stores a file and may name it whole when the client allows it.
+    bool file_path_in_command = false;
 };
 
 }  // namespace tv

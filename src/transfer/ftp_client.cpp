@@ -172,7 +172,17 @@ void CFTPClient::Call::common(const std::string& target, bool upload, bool carri
                               bool dir_only) {
     url = target;
     const bool ftp = is_ftp_url(url);
-    const std::string effective = (!temporary && ftp) ? c.kept_url(url) : url;
+    std::string effective = url;
+    bool whole_path = false;
+    if (!temporary && ftp) {
+        // A file named by its absolute path is stored without leaving the current folder,
+        // and the library then still knows which folder that is.
+        if (file_path_in_command && c.file_path_in_command) {
+            effective = c.absolute_url(url);
+            whole_path = !effective.empty();
+        }
+        if (!whole_path) effective = c.kept_url(url);
+    }
     curl_easy_setopt(h, CURLOPT_URL, effective.c_str());
     curl_easy_setopt(h, CURLOPT_UPLOAD, upload ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ClientCallbacks::write);
@@ -180,7 +190,8 @@ void CFTPClient::Call::common(const std::string& target, bool upload, bool carri
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     // One CWD straight to the folder; the library itself skips a CWD into the
     // folder it is already in and a TYPE that is already set.
-    curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
+    curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD,
+                     long(whole_path ? CURLFTPMETHOD_NOCWD : CURLFTPMETHOD_SINGLECWD));
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, c.connect_timeout);
     curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, c.response_timeout);
     if (carries_data && GetActiveMode()) curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
@@ -265,6 +276,17 @@ std::string CFTPClient::GetLastResponse() const { return handle_ ? reply_.line :
 // absolute: a relative one makes the library first CWD back to the login folder.
 // So once the login folder (PWD at login) is known, new folders go out as
 // "/%2F<login folder>/<path>"; the same folder as last time keeps its spelling.
+std::string CFTPClient::absolute_url(const std::string& url) const {
+    std::string origin, path;
+    split_url(url, origin, path);
+    if (path.size() >= 3 && path[0] == '%' && path[1] == '2' && (path[2] == 'F' || path[2] == 'f'))
+        return url;
+    if (entry_path_.empty() || entry_path_[0] != '/' || origin != entry_origin_) return {};
+    std::string folder = escape_path(entry_path_.substr(1));
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return origin + "/%2F" + folder + path;
+}
+
 std::string CFTPClient::kept_url(const std::string& url) {
     std::string origin, path;
     split_url(url, origin, path);
@@ -279,9 +301,7 @@ std::string CFTPClient::kept_url(const std::string& url) {
                                  entry_path_[0] == '/' && origin == entry_origin_;
     if (!same_folder) last_absolute_ = can_be_absolute;
     if (!last_absolute_ || !can_be_absolute) return url;
-    std::string folder = escape_path(entry_path_.substr(1));
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    return origin + "/%2F" + folder + path;
+    return absolute_url(url);
 }
 
 void CFTPClient::remember_entry_path(void* handle, const std::string& url) {
@@ -359,6 +379,7 @@ int CFTPClient::PutFile(const std::string& file_url, CUploadSource* source,
         source_ = nullptr;
         return last_result_ = CURLE_FAILED_INIT;
     }
+    call.file_path_in_command = true;
     call.common(file_url, true, true, false);
     curl_easy_setopt(call.h, CURLOPT_READFUNCTION, &ClientCallbacks::read_source);
     curl_easy_setopt(call.h, CURLOPT_READDATA, this);

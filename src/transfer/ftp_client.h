@@ -123,6 +123,10 @@ public:
     int progress_index = 0;
     int progress_count = 0;
     std::string progress_label;
+    // PutFile on a kept connection whose login folder is known sends "STOR /whole/path"
+    // instead of changing into the file's folder: a connection that stores files in many
+    // folders then never pays a CWD for them, nor one back for a command in its own folder.
+    bool file_path_in_command = false;
 
     // Reply-line capture state of one handle (internal; public for the callback).
     struct ReplyCapture {
@@ -143,6 +147,8 @@ private:
                           bool keep, bool retry, CTransferListener* listener,
                           std::size_t limit, bool single_shot);
     std::string kept_url(const std::string& url);
+    // url below the login folder spelled absolute ("/%2F..."); empty while that folder is unknown.
+    std::string absolute_url(const std::string& url) const;
     void remember_entry_path(void* handle, const std::string& url);
 
     void* handle_ = nullptr;             // CURL*; owned

@@ -37,6 +37,8 @@ bool CFTPThread::finished() {
 
 void CFTPThread::entry() {
   client_.Open();
+  // The connection stays in the account folder, where the folders are made.
+  client_.file_path_in_command = true;
   switch (kind_) {
     case UploadPool::kUpload: run_upload(); break;
     case UploadPool::kDelete: run_delete(); break;

@@ -161,12 +161,17 @@ class PoolHarness {
     return out;
   }
 
-  // STOR lines of the server log, as the paths they name.
+  // The file names (last path part) of the STOR lines of the server log: a connection
+  // names a file whole once it knows its login folder, and from inside its folder before.
   std::vector<std::string> stored() const {
     std::vector<std::string> out;
     for (const auto& c : ftp.commands())
-      if (c.verb == "STOR") out.push_back(c.line.substr(5));
+      if (c.verb == "STOR") out.push_back(stored_name(c.line));
     return out;
+  }
+
+  static std::string stored_name(const std::string& stor_line) {
+    return stor_line.substr(stor_line.find_last_of(" /") + 1);
   }
 
   tvtest::TempDir work;

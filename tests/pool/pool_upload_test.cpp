@@ -14,9 +14,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-int connection_of(const tvtest::FtpServer& ftp, const std::string& stor_name) {
+// The connection that stored the file of this name.
+int connection_of(const tvtest::FtpServer& ftp, const std::string& name) {
   for (const auto& c : ftp.commands())
-    if (c.verb == "STOR" && c.line == "STOR " + stor_name) return c.connection;
+    if (c.verb == "STOR" && PoolHarness::stored_name(c.line) == name) return c.connection;
   return -1;
 }
 
@@ -101,8 +102,9 @@ TEST(PoolUpload, FolderThatExistsOrCannotBeMade) {
                                 : c.line.find("old") != std::string::npos     ? " old"
                                 : c.line.find("new") != std::string::npos     ? " new"
                                                                               : " pkg"));
+  // A file is stored by its whole path: only a refused MKD sends a CWD into the folder.
   const std::vector<std::string> folder_commands = {
-      "MKD pkg", "MKD new", "CWD new", "MKD old", "CWD old", "MKD blocked", "CWD blocked"};
+      "MKD pkg", "MKD new", "MKD old", "CWD old", "MKD blocked", "CWD blocked"};
   EXPECT_EQ(verbs, folder_commands);
 
   std::vector<JournalEntry> entries;
@@ -185,7 +187,7 @@ TEST(PoolUpload, DeleteFirstSendsDeleBeforeEveryStor) {
   for (const auto& c : h.ftp.commands()) {
     if (c.verb == "DELE") deleted.insert(c.line.substr(5));
     if (c.verb == "STOR") {
-      const std::string name = c.line.substr(5);
+      const std::string name = PoolHarness::stored_name(c.line);
       EXPECT_TRUE(deleted.count("pkg/" + name)) << name;
     }
   }

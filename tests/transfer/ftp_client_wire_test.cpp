@@ -54,6 +54,35 @@ TEST(FtpClientWire, KeptClientLogsInOnceAndSavesCwdAndType) {
     EXPECT_EQ(ftp.connections(), 1);
 }
 
+TEST(FtpClientWire, WholePathStorLeavesTheConnectionWhereItWas) {
+    FtpServer ftp;
+    std::filesystem::create_directories(ftp.root() + "/a");
+    std::filesystem::create_directories(ftp.root() + "/b");
+    CFTPClient c;
+    c.file_path_in_command = true;
+    ASSERT_TRUE(c.Open());
+    MemorySource top("top"), one("one"), two("two");
+    // The login folder is learnt with the first request; until then the folder is entered.
+    ASSERT_EQ(c.PutFile(ftp.url("top.txt"), &top, nullptr, 3, true), 0);
+    ASSERT_EQ(c.FTPMkDir(ftp.url(), "a/x", true), 0);
+    ASSERT_EQ(c.PutFile(ftp.url("a/x/1.txt"), &one, nullptr, 3, true), 0);
+    ASSERT_EQ(c.FTPChangeDir(ftp.url(), "b/", true), 0);
+    ASSERT_EQ(c.PutFile(ftp.url("a/2%20b.txt"), &two, nullptr, 3, true), 0);
+    // Still in b/: a command there needs no CWD, one at the top goes back.
+    ASSERT_EQ(c.FTPMkDir(ftp.url("b/"), "c", true), 0);
+    ASSERT_EQ(c.FTPMkDir(ftp.url(), "d", true), 0);
+    c.Close();
+    const Lines expected = {"USER tester",  "PASS ****",  "PWD",  "EPSV",  "TYPE I",
+                            "STOR top.txt", "MKD a/x/",   "EPSV", "STOR /a/x/1.txt",
+                            "CWD /b",       "EPSV",       "STOR /a/2 b.txt",
+                            "MKD c/",       "CWD /",      "MKD d/", "QUIT"};
+    EXPECT_EQ(ftp.command_lines(), expected) << ftp.log_text();
+    EXPECT_EQ(TempDir::read_file(ftp.root() + "/a/x/1.txt"), "one");
+    EXPECT_EQ(TempDir::read_file(ftp.root() + "/a/2 b.txt"), "two");
+    EXPECT_TRUE(std::filesystem::is_directory(ftp.root() + "/b/c"));
+    EXPECT_TRUE(std::filesystem::is_directory(ftp.root() + "/d"));
+}
+
 TEST(FtpClientWire, CommandOperationsSendExactCommandsAndNoDataConnection) {
     SwitchGuard guard;
     FtpServer ftp;
