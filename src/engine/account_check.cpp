@@ -5,6 +5,7 @@
 
 #include "engine/install_context.h"
 #include "engine/web_detect.h"
+#include "state/encoders.h"
 #include "transfer/ftp_error_text.h"
 #include "transfer/listing_parser.h"
 #include "transfer/transfer_switches.h"
@@ -131,7 +132,7 @@ bool AccountCheck::capability_steps(std::string& text, bool& connected) {
 
   if (!checkpoint()) return false;
   listener_.OnCheckStep(check_step::overwrite_files);
-  const std::string probe_url = account_url_ + work_file(probe.name);
+  const std::string probe_url = account_url_ + url_path_escape(work_file(probe.name));
   caps_.overwrite_ok =
       ftp_.PutData(probe_url, probe.data.data(), probe.data.size(), true, true) == 0;
   if (!caps_.overwrite_ok) log("FTP Test : overwrite FAILED\n");
@@ -191,7 +192,7 @@ bool AccountCheck::upload_test(std::string& text) {
       {"Switching mode again, last try.\n", true, 15},
   };
   const NamedFile& probe = ctx_.package().utility_file_1;
-  const std::string url = account_url_ + work_file(probe.name);
+  const std::string url = account_url_ + url_path_escape(work_file(probe.name));
   int result = 0;
   for (const Rung& rung : ladder) {
     if (rung.line) {

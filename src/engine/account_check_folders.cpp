@@ -10,6 +10,7 @@
 #include "engine/account_check.h"
 #include "engine/install_context.h"
 #include "platform/translate.h"
+#include "state/encoders.h"
 #include "transfer/transfer_switches.h"
 
 namespace tv {
@@ -186,7 +187,7 @@ bool AccountCheck::write_utility_file(const NamedFile& file, int which, std::str
   }
   const std::string relative = work_file(file.name);
   if (s_.remote) {
-    if (ftp_.PutData(account_url_ + relative, file.data.data(), file.data.size(), true, true) != 0) {
+    if (ftp_.PutData(account_url_ + url_path_escape(relative), file.data.data(), file.data.size(), true, true) != 0) {
       text = ftp_.GetLastCurlError();
       return false;
     }

@@ -207,7 +207,7 @@ bool LoaderInstaller::client_route() {
     }
     ftp.FTPDelete(folder_url, path, true);
     EntryUpload source(archive.stream());
-    const int r = ftp.PutFile(folder_url + spaces_to_20(path), &source, &adapter, e.size, true);
+    const int r = ftp.PutFile(folder_url + url_path_escape(path), &source, &adapter, e.size, true);
     if (r == 0 || r == 42) ctx_.created_files.add({settings_, path, false, true});
     if (r == 42) {
       error_ = kLoaderCancelled;

@@ -8,6 +8,7 @@
 #include "engine/engine_codes.h"
 #include "engine/helper_requests.h"
 #include "engine/install_context.h"
+#include "state/encoders.h"
 #include "transfer/ftp_client.h"
 
 namespace tv {
@@ -68,7 +69,7 @@ bool Probes::upload(const NamedFile& file, const char* what) {
     if (account.back() != '/') account += '/';
     if (shown.back() != '/') shown += '/';
     log(std::string("Uploading ") + what + " to " + shown + relative + "\n");
-    ok = client_.PutData(account + relative, file.data.data(), file.data.size(), true, false) == 0;
+    ok = client_.PutData(account + url_path_escape(relative), file.data.data(), file.data.size(), true, false) == 0;
   } else {
     std::string base = s_.local_dir;
     if (!base.empty() && base.back() != '/') base += '/';

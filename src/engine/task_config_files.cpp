@@ -106,7 +106,7 @@ bool retrieve_config(InstallerWorkerThread& worker) {
     }
     std::string content;
     const int r =
-        client.GetWithProgress(account_folder_url(s) + spaces_to_20(path), nullptr, content, true);
+        client.GetWithProgress(account_folder_url(s) + url_path_escape(path), nullptr, content, true);
     if (r == 0) {
       file.content = content;
       continue;
@@ -157,7 +157,7 @@ bool save_config(InstallerWorkerThread& worker) {
       continue;
     }
     const std::string folder = account_folder_url(s);
-    const int r = client.PutData(folder + spaces_to_20(path), text.data(), text.size(), true, true);
+    const int r = client.PutData(folder + url_path_escape(path), text.data(), text.size(), true, true);
     if (r == 0) {
       if (modes_apply && !package.config_file_modes[i].empty())
         client.FTPSetPermission(folder, path, package.config_file_modes[i], true);

@@ -30,6 +30,18 @@ std::string url_escape(std::string_view text) {
     return out;
 }
 
+std::string url_path_escape(std::string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    for (unsigned char c : path) {
+        if (is_alnum(c) || (c != 0 && std::strchr("-._~/", c)))
+            out += static_cast<char>(c);
+        else
+            append_percent(out, c);
+    }
+    return out;
+}
+
 std::string spaces_to_20(std::string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -8,6 +8,11 @@ namespace tv {
 // Every byte except ASCII letters and digits becomes "%XX" (upper-case hex).
 std::string url_escape(std::string_view text);
 
+// A path for the path part of an address: every byte except ASCII letters, digits,
+// "-._~" and "/" becomes "%XX", so that names holding "#", "?", "%" or blanks reach the
+// server as they are.
+std::string url_path_escape(std::string_view path);
+
 // Each blank becomes "%20"; nothing else changes.
 std::string spaces_to_20(std::string_view text);
 

@@ -132,7 +132,9 @@ std::string ftp_login_url(const InstallSettings& s) {
            std::to_string(s.ftp_port);
 }
 
-std::string ftp_login_dir_url(const InstallSettings& s) { return ftp_login_url(s) + "/" + s.ftp_dir; }
+std::string ftp_login_dir_url(const InstallSettings& s) {
+    return ftp_login_url(s) + "/" + url_path_escape(s.ftp_dir);
+}
 
 std::string web_base_url(const InstallSettings& s) {
     if (s.http_user.empty()) return spaces_to_20(s.http_url);

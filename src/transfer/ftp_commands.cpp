@@ -2,6 +2,7 @@
 // post-quote list on a folder request, so no listing and no data connection.
 #include <curl/curl.h>
 
+#include "state/encoders.h"
 #include "transfer/ftp_call.h"
 #include "transfer/ftp_client.h"
 #include "transfer/transfer_switches.h"
@@ -51,7 +52,7 @@ int CFTPClient::run_commands(const std::string& folder_url,
 }
 
 int CFTPClient::FTPChangeDir(const std::string& base, const std::string& sub_path, bool keep) {
-    return run_commands(with_slash(base + sub_path), {}, keep);
+    return run_commands(with_slash(base + url_path_escape(sub_path)), {}, keep);
 }
 
 int CFTPClient::FTPMkDir(const std::string& folder_url, const std::string& name, bool keep) {

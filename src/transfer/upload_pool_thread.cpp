@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "state/encoders.h"
 #include "state/sem_guard.h"
 #include "transfer/ftp_error_text.h"
 #include "transfer/upload_pool.h"
@@ -156,7 +157,7 @@ bool CFTPThread::upload_file(const std::string& url, const WorkItem& item, int i
     client_.progress_index = index;
     client_.progress_count = pool_.FileCount();
     client_.progress_label = item.path;
-    const int r = client_.PutFile(url + item.path, &source, this, item.size, true);
+    const int r = client_.PutFile(url + url_path_escape(item.path), &source, this, item.size, true);
     // Confirmed only once the server has the whole file, so that a restart sends it again
     // when the transfer broke after its last byte was read.
     if (r == 0 && source.finish()) {

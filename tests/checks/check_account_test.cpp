@@ -192,6 +192,22 @@ TEST(CheckAccount, FailedDeleteStopsWithTheServerReply) {
                                                 test::kUtility1));
 }
 
+TEST(CheckAccount, FolderNamesThatMeanSomethingInAnAddressAreUsedAsTheyAre) {
+  // A blank would make every address bad; a "#" would cut it and "%20" would turn into a blank.
+  Account a("odd_names", {}, "my site #1/");
+  fs::create_directories(fs::path(a.ftp.root()) / "my site #1");
+  a.rig.ctx->set_package_folder_name("My Shop %20");
+  ASSERT_TRUE(a.rig.run(EngineTask::check_account));
+  ASSERT_TRUE(a.rig.check.has("prepared")) << ::testing::PrintToString(a.rig.check_calls());
+  const fs::path package = fs::path(a.ftp.root()) / "my site #1" / "My Shop %20";
+  EXPECT_EQ(test::slurp(package / a.rig.ctx->work_folder_name() / test::kUtility1),
+            a.rig.ctx->package().utility_file_1.data);
+  ASSERT_TRUE(a.rig.ctx->start_upload_package());
+  ASSERT_TRUE(test::wait_until([&] { return a.rig.ctx->running_tasks() == 0; }, 60));
+  EXPECT_TRUE(a.rig.engine.has("done 1")) << ::testing::PrintToString(a.rig.engine.calls());
+  EXPECT_EQ(test::slurp(package / "index.php"), "<?php echo 'shop';");
+}
+
 TEST(CheckAccount, RefusedLoginIsAConnectionProblem) {
   Account a("login");
   a.rig.remote("localhost", a.ftp.port(), "site/", "tester", "wrong");

@@ -141,6 +141,19 @@ TEST(PoolUpload, EmptyListEndsWithTrue) {
   EXPECT_EQ(h.ftp.count("MKD"), 0);
 }
 
+TEST(PoolUpload, NamesThatMeanSomethingInAnAddressArriveUnchanged) {
+  PoolHarness h;
+  const std::vector<tvpack::ArchiveFile> files = {
+      {"app/my dir/a b.php", "1"}, {"app/x#1.php", "2"}, {"app/100%41.php", "3"},
+      {"app/q?.php", "4"},         {"app/semi;type=a", "5"}, {"app/ü.txt", "6"}};
+  h.set_archive(files);
+  auto pool = h.make_pool();
+  ASSERT_TRUE(h.upload(*pool, 2)) << h.log_text();
+  for (const auto& f : files)
+    EXPECT_EQ(tvtest::TempDir::read_file(h.ftp.root() + "/pkg/" + f.name.substr(4)), f.data)
+        << f.name;
+}
+
 // The next thread sends its STOR only once fewer than 16384 bytes of a big file remain.
 TEST(PoolUpload, WakeRuleFollowsTheBytesLeftOfABigFile) {
   struct Case {

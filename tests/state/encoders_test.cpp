@@ -21,6 +21,16 @@ TEST(Encoders, UrlEscapeKeepsOnlyLettersAndDigits) {
     for (const Case& c : cases) EXPECT_EQ(url_escape(c.in), c.out) << c.in;
 }
 
+TEST(Encoders, UrlPathEscapeKeepsSlashesAndUnreservedOnly) {
+    const Case cases[] = {
+        {"", ""},
+        {"app/my dir/a-b_c.~.php", "app/my%20dir/a-b_c.~.php"},
+        {"x#1?q=%41;type=a", "x%231%3Fq%3D%2541%3Btype%3Da"},
+        {"\xC3\xBC\t", "%C3%BC%09"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(url_path_escape(c.in), c.out) << c.in;
+}
+
 TEST(Encoders, SpacesTo20TouchesOnlyBlanks) {
     EXPECT_EQ(spaces_to_20(" a  b%c\t"), "%20a%20%20b%c\t");
     EXPECT_EQ(spaces_to_20(""), "");

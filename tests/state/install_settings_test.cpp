@@ -89,6 +89,9 @@ TEST(Addresses, DerivedFromSettings) {
     EXPECT_EQ(ftp_url(s), "ftp://ftp.example.test:2121/public_html");
     EXPECT_EQ(ftp_login_url(s), "ftp://bob%40site:p%3Aw%2Fd@ftp.example.test:2121");
     EXPECT_EQ(ftp_login_dir_url(s), "ftp://bob%40site:p%3Aw%2Fd@ftp.example.test:2121/public_html");
+    InstallSettings odd = s;
+    odd.ftp_dir = "web/my site#2";  // would otherwise be a bad address, or cut at the "#"
+    EXPECT_EQ(ftp_login_dir_url(odd), "ftp://bob%40site:p%3Aw%2Fd@ftp.example.test:2121/web/my%20site%232");
     EXPECT_EQ(web_base_url(s), "http://www.example.test/my%20site/");
     EXPECT_EQ(web_host(s), "www.example.test");
     EXPECT_EQ(loader_helper_url(s), "http://www.example.test/my%20site/My Shop/veltrax/veltrax-loader-helper.php");
