@@ -41,6 +41,14 @@ void CreationJournal::mark_done(std::size_t index) {
     count_done_unlocked(entries_[index], +1);
 }
 
+void CreationJournal::withdraw(std::size_t index) {
+    SemGuard hold(lock_);
+    if (index >= entries_.size() || entries_[index].withdrawn) return;
+    if (entries_[index].done) count_done_unlocked(entries_[index], -1);
+    entries_[index].done = false;
+    entries_[index].withdrawn = true;
+}
+
 bool CreationJournal::was_created(int kind, const std::string& path) const {
     SemGuard hold(lock_);
     return done_count_.count(DoneKey{kind, path}) != 0;
@@ -49,7 +57,7 @@ bool CreationJournal::was_created(int kind, const std::string& path) const {
 std::vector<std::size_t> CreationJournal::elsewhere_unlocked(int kind, const InstallSettings& settings) const {
     std::vector<std::size_t> out;
     for (std::size_t i = entries_.size(); i-- > 0;)
-        if (entries_[i].kind == kind && (kind == kKindFtp || kind == kKindLocal) &&
+        if (entries_[i].kind == kind && !entries_[i].withdrawn && (kind == kKindFtp || kind == kKindLocal) &&
             !same_target(kind, entries_[i].settings, settings))
             out.push_back(i);
     return out;
@@ -87,7 +95,7 @@ bool CreationJournal::forget_entries_made_elsewhere(int kind, const InstallSetti
 void CreationJournal::entries_of_kind(int kind, std::vector<JournalEntry>& out) const {
     SemGuard hold(lock_);
     for (const JournalEntry& e : entries_)
-        if (e.kind == kind) out.push_back(e);
+        if (e.kind == kind && !e.withdrawn) out.push_back(e);
 }
 
 std::size_t CreationJournal::size() const {

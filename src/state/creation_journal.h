@@ -21,6 +21,7 @@ struct JournalEntry {
     int kind = 0;                 // kKindFtp or kKindLocal
     std::int64_t size = 0;        // 0 for folders
     SettingsSnapshot settings;
+    bool withdrawn = false;       // attempted and provably made nothing: listed nowhere
 };
 
 // Every operation takes the journal's own lock, so callers from the worker, the
@@ -33,6 +34,9 @@ public:
     std::size_t add(int kind, bool is_file, const std::string& path, const SettingsSnapshot& settings,
                     std::int64_t size);
     void mark_done(std::size_t index);
+    // For an attempt that created nothing (the server refused it before any data), so that a
+    // removal does not take away what was there before. Indices stay valid.
+    void withdraw(std::size_t index);
     bool was_created(int kind, const std::string& path) const;
     // Indices, newest first, of entries of `kind` made under other target settings.
     std::vector<std::size_t> entries_made_elsewhere(int kind, const InstallSettings& settings) const;

@@ -202,6 +202,11 @@ void UploadPool::journal_done(std::size_t index) {
   setup_.log->journal().mark_done(index);
 }
 
+void UploadPool::journal_withdraw(std::size_t index) {
+  SemGuard hold(record_lock_);
+  setup_.log->journal().withdraw(index);
+}
+
 bool UploadPool::was_created(const std::string& path) const {
   return setup_.log->journal().was_created(kKindFtp, path);
 }

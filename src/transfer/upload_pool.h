@@ -119,6 +119,7 @@ class UploadPool : public UploadPoolControl {
   void folder_exists(const std::string& prefix);
   std::size_t journal_add(bool is_file, const std::string& path, int64_t size);
   void journal_done(std::size_t index);
+  void journal_withdraw(std::size_t index);
   bool was_created(const std::string& path) const;
   void take_turn(CFTPThread& thread);
   // Moves to the next file entry and opens its data; null when the archive ends early.

@@ -1,6 +1,7 @@
 #include "transfer/upload_pool_thread.h"
 
 #include <chrono>
+#include <optional>
 
 #include "state/encoders.h"
 #include "state/sem_guard.h"
@@ -147,10 +148,11 @@ bool CFTPThread::upload_file(const std::string& url, const WorkItem& item, int i
     }
     pool_.file_read(item.size, false);
   } else {
-    if (delete_first_ && client_.FTPDelete(url, item.path, true) != 0) {
-      fail("FTPDelete", item.path, true, client_.GetLastResponse());
-      return false;
-    }
+    // Most servers refuse DELE of a file that is not there, as every file new to the folder
+    // is: the STOR decides, and only when it is refused too is the DELE's refusal reported.
+    std::optional<FailedCall> refused_delete;
+    if (delete_first_ && client_.FTPDelete(url, item.path, true) != 0)
+      refused_delete = failed_call();
     const std::size_t entry = pool_.journal_add(true, item.path, item.size);
     PoolEntrySource source(pool_, *this, item.path, item.size, pool_.chunk_size(), wake_ahead,
                            big);
@@ -167,6 +169,12 @@ bool CFTPThread::upload_file(const std::string& url, const WorkItem& item, int i
       return false;
     } else if (r == 42 || pool_.stopping()) {
       return !pool_.stopping();
+    } else if (refused_delete && client_.GetLastResponseCode() >= 400 &&
+               source.BytesConsumed() == 0) {
+      // Neither removed nor overwritten: the file there is not ours to take away on a cancel.
+      pool_.journal_withdraw(entry);
+      fail("FTPDelete", item.path, true, refused_delete->response, *refused_delete);
+      return false;
     } else {
       std::string handed = client_.GetLastResponse();
       if (client_.GetLastResponseCode() < 400)

@@ -68,7 +68,9 @@ TEST(LoaderRules, ProgressFromLastBracketedFigures) {
   for (const Case& c : cases) {
     int done = 0, total = 0;
     EXPECT_EQ(last_progress_figures(c.text, done, total), c.found) << c.text;
-    if (c.found) EXPECT_EQ(std::make_pair(done, total), std::make_pair(c.done, c.total)) << c.text;
+    if (c.found) {
+      EXPECT_EQ(std::make_pair(done, total), std::make_pair(c.done, c.total)) << c.text;
+    }
   }
 }
 

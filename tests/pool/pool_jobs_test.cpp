@@ -135,7 +135,9 @@ TEST(PoolJobs, PermissionsSkipDefaultsButAlwaysSetThePackageFolder) {
     EXPECT_EQ(chmods, expected);
     EXPECT_EQ(progress.calls().size(), items.size());
     EXPECT_EQ(mode_of(h.ftp.root() + "/pkg/data/log.txt"), 0666u);
-    if (!c.use_server_perms) EXPECT_EQ(mode_of(h.ftp.root() + "/pkg/secret.php"), 0600u);
+    if (!c.use_server_perms) {
+      EXPECT_EQ(mode_of(h.ftp.root() + "/pkg/secret.php"), 0600u);
+    }
     EXPECT_NE(h.log_text().find("CHMOD (custom) 666 pkg/data/log.txt"), std::string::npos);
   }
 }

@@ -208,11 +208,15 @@ TEST(PoolUpload, DeleteFirstSendsDeleBeforeEveryStor) {
   EXPECT_EQ(tvtest::TempDir::read_file(h.ftp.root() + "/pkg/d3"), files[3].data);
 }
 
-TEST(PoolUpload, RefusedDeleEndsTheJobWithOneReport) {
-  PoolHarness h;  // nothing on the server: every DELE is answered 550
-  h.set_archive(numbered_files(3, "r"));
+// DELE of a file that is not there is refused by most servers: the STOR decides. Only a file
+// that can be neither removed nor overwritten ends the job, reported with the DELE's reply.
+TEST(PoolUpload, RefusedDeleEndsTheJobOnlyWhenTheStorIsRefusedToo) {
+  PoolHarness h({"--refuse-dele", "--refuse-overwrite"});
+  tvtest::TempDir::write_file(h.ftp.root() + "/pkg/r1", "old");
+  const auto files = numbered_files(3, "r");
+  h.set_archive(files);
   auto pool = h.make_pool();
-  auto run = run_async([&] { return h.upload(*pool, 2, true); });
+  auto run = run_async([&] { return h.upload(*pool, 1, true); });
   ASSERT_TRUE(tvtest::wait_until([&] { return h.listener.has("error 240"); }, 20s));
   pool->Resume();
   pool->Abort();
@@ -223,10 +227,20 @@ TEST(PoolUpload, RefusedDeleEndsTheJobWithOneReport) {
             std::string::npos)
       << calls[0];
   const std::string log = h.log_text();
-  EXPECT_NE(log.find("Error in CFTPThread::Entry: FTPDelete pkg/r"), std::string::npos) << log;
-  EXPECT_NE(log.find("Last response from FTP server: 550"), std::string::npos);
+  EXPECT_NE(log.find("Error in CFTPThread::Entry: FTPDelete pkg/r1\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Last response from FTP server: 550 Permission denied."), std::string::npos);
   EXPECT_NE(log.find("FTP response code : 550"), std::string::npos);
-  EXPECT_EQ(h.ftp.count("STOR"), 0);
+
+  EXPECT_EQ(tvtest::TempDir::read_file(h.ftp.root() + "/pkg/r0"), files[0].data);
+  EXPECT_EQ(tvtest::TempDir::read_file(h.ftp.root() + "/pkg/r1"), "old");
+  EXPECT_FALSE(std::filesystem::exists(h.ftp.root() + "/pkg/r2"));
+  // What was there before is not listed for removal; the new file is, as done.
+  std::vector<JournalEntry> entries;
+  h.log.journal().entries_of_kind(kKindFtp, entries);
+  std::map<std::string, bool> journal;
+  for (const auto& e : entries) journal[e.path] = e.done;
+  EXPECT_EQ(journal.count("pkg/r1"), 0u);
+  EXPECT_TRUE(journal["pkg/r0"]);
 }
 
 TEST(PoolUpload, TwoThreadsFailingAtOnceGiveOneEvent) {

@@ -38,6 +38,26 @@ TEST_F(JournalTest, AddLogsAndWasCreatedNeedsDone) {
     EXPECT_FALSE(journal.was_created(kKindFtp, "old/shop"));
 }
 
+TEST_F(JournalTest, WithdrawnEntryIsListedNowhereAndKeepsTheOtherIndices) {
+    journal.add(kKindFtp, true, "old/a.php", snap(ftp), 1);
+    journal.add(kKindFtp, true, "old/b.php", snap(ftp), 2);
+    journal.add(kKindFtp, true, "old/c.php", snap(ftp), 3);
+    journal.mark_done(1);
+    journal.withdraw(1);
+    journal.withdraw(0);
+    journal.withdraw(7);  // out of range: ignored
+    journal.mark_done(2);
+    EXPECT_FALSE(journal.was_created(kKindFtp, "old/b.php"));
+    EXPECT_TRUE(journal.was_created(kKindFtp, "old/c.php"));
+    std::vector<JournalEntry> entries;
+    journal.entries_of_kind(kKindFtp, entries);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].path, "old/c.php");
+    InstallSettings moved = ftp;
+    moved.ftp_dir = "new";
+    EXPECT_EQ(journal.entries_made_elsewhere(kKindFtp, moved), (std::vector<std::size_t>{2}));
+}
+
 TEST_F(JournalTest, ChangedTargetIsReportedAndForgotten) {
     InstallSettings moved = ftp;
     moved.ftp_dir = "new";

@@ -42,10 +42,10 @@ std::string gzip_compress(const std::string& data);   // gzip header
 
 struct ArchiveFile {
     std::string name;          // "/" separators; a folder ends in "/"
-    std::string data;
+    std::string data = {};
     unsigned mode = 0644;      // permission bits plus set-user/set-group/sticky (07777)
     char type = 0;             // tar type flag; 0 = '5' for names ending in "/", else '0'
-    std::string link;          // link target for '1'/'2'
+    std::string link = {};     // link target for '1'/'2'
     int64_t declared_size = -1;  // size written in the header; -1 = data.size()
     bool ustar_prefix = false;   // long names: split into prefix + name instead of a GNU long name
 };
