@@ -187,7 +187,8 @@ bool AccountCheck::write_utility_file(const NamedFile& file, int which, std::str
   }
   const std::string relative = work_file(file.name);
   if (s_.remote) {
-    if (ftp_.PutData(account_url_ + url_path_escape(relative), file.data.data(), file.data.size(), true, true) != 0) {
+    const std::string url = account_url_ + url_path_escape(relative);
+    if (ftp_.PutData(url, file.data.data(), file.data.size(), true, true) != 0) {
       text = ftp_.GetLastCurlError();
       return false;
     }

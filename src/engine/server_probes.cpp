@@ -69,7 +69,8 @@ bool Probes::upload(const NamedFile& file, const char* what) {
     if (account.back() != '/') account += '/';
     if (shown.back() != '/') shown += '/';
     log(std::string("Uploading ") + what + " to " + shown + relative + "\n");
-    ok = client_.PutData(account + url_path_escape(relative), file.data.data(), file.data.size(), true, false) == 0;
+    ok = client_.PutData(account + url_path_escape(relative), file.data.data(), file.data.size(),
+                         true, false) == 0;
   } else {
     std::string base = s_.local_dir;
     if (!base.empty() && base.back() != '/') base += '/';

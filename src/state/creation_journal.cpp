@@ -57,8 +57,8 @@ bool CreationJournal::was_created(int kind, const std::string& path) const {
 std::vector<std::size_t> CreationJournal::elsewhere_unlocked(int kind, const InstallSettings& settings) const {
     std::vector<std::size_t> out;
     for (std::size_t i = entries_.size(); i-- > 0;)
-        if (entries_[i].kind == kind && !entries_[i].withdrawn && (kind == kKindFtp || kind == kKindLocal) &&
-            !same_target(kind, entries_[i].settings, settings))
+        if (entries_[i].kind == kind && !entries_[i].withdrawn &&
+            (kind == kKindFtp || kind == kKindLocal) && !same_target(kind, entries_[i].settings, settings))
             out.push_back(i);
     return out;
 }

@@ -7,11 +7,11 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <thread>
 
+#include "state/encoders.h"
 #include "transfer/ftp_call.h"
 #include "transfer/transfer_switches.h"
 
@@ -118,6 +118,11 @@ bool is_ftp_url(const std::string& url) {
     return url.size() >= 6 && strncasecmp(url.c_str(), "ftp://", 6) == 0;
 }
 
+// A URL path starting "%2F" already names its folder from the server's root.
+bool spelled_absolute(const std::string& path) {
+    return path.size() >= 3 && path[0] == '%' && path[1] == '2' && (path[2] == 'F' || path[2] == 'f');
+}
+
 // "scheme://authority" and the path after its first "/" (without that "/").
 void split_url(const std::string& url, std::string& origin, std::string& path) {
     auto scheme_end = url.find("://");
@@ -129,21 +134,6 @@ void split_url(const std::string& url, std::string& origin, std::string& path) {
         origin = url.substr(0, slash);
         path = url.substr(slash + 1);
     }
-}
-
-std::string escape_path(const std::string& text) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char ch : text) {
-        if (std::isalnum(ch) || std::strchr("/-._~", ch)) {
-            out += static_cast<char>(ch);
-        } else {
-            out += '%';
-            out += hex[ch >> 4];
-            out += hex[ch & 15];
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -272,21 +262,20 @@ std::string CFTPClient::GetLastCurlError() const {
 
 std::string CFTPClient::GetLastResponse() const { return handle_ ? reply_.line : std::string(); }
 
-// On a kept connection a change of folder costs one CWD only when the folder is
-// absolute: a relative one makes the library first CWD back to the login folder.
-// So once the login folder (PWD at login) is known, new folders go out as
-// "/%2F<login folder>/<path>"; the same folder as last time keeps its spelling.
 std::string CFTPClient::absolute_url(const std::string& url) const {
     std::string origin, path;
     split_url(url, origin, path);
-    if (path.size() >= 3 && path[0] == '%' && path[1] == '2' && (path[2] == 'F' || path[2] == 'f'))
-        return url;
+    if (spelled_absolute(path)) return url;
     if (entry_path_.empty() || entry_path_[0] != '/' || origin != entry_origin_) return {};
-    std::string folder = escape_path(entry_path_.substr(1));
+    std::string folder = url_path_escape(entry_path_.substr(1));
     if (!folder.empty() && folder.back() != '/') folder += '/';
     return origin + "/%2F" + folder + path;
 }
 
+// On a kept connection a change of folder costs one CWD only when the folder is
+// absolute: a relative one makes the library first CWD back to the login folder.
+// So once the login folder (PWD at login) is known, new folders go out as
+// "/%2F<login folder>/<path>"; the same folder as last time keeps its spelling.
 std::string CFTPClient::kept_url(const std::string& url) {
     std::string origin, path;
     split_url(url, origin, path);
@@ -295,9 +284,7 @@ std::string CFTPClient::kept_url(const std::string& url) {
     const bool same_folder = origin == last_origin_ && dir == last_dir_;
     last_origin_ = origin;
     last_dir_ = dir;
-    const bool already_absolute = path.size() >= 3 && path[0] == '%' && path[1] == '2' &&
-                                  (path[2] == 'F' || path[2] == 'f');
-    const bool can_be_absolute = !already_absolute && !entry_path_.empty() &&
+    const bool can_be_absolute = !spelled_absolute(path) && !entry_path_.empty() &&
                                  entry_path_[0] == '/' && origin == entry_origin_;
     if (!same_folder) last_absolute_ = can_be_absolute;
     if (!last_absolute_ || !can_be_absolute) return url;
