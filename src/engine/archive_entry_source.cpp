@@ -12,6 +12,8 @@ const std::string& ArchiveEntrySource::refusal() const {
   return reader_ ? reader_->refusal() : none;
 }
 
+std::string ArchiveEntrySource::damage() const { return reader_ ? reader_->damage() : std::string(); }
+
 bool ArchiveEntrySource::open() {
   if (!reader_) return false;
   pending_ = false;
@@ -23,7 +25,7 @@ EntrySource::Next ArchiveEntrySource::next(SourceEntry& entry) {
   if (!open_) return Next::error;
   if (pending_ && !skip()) return Next::error;
   current_.clear();
-  if (!reader_->NextEntry(current_)) return reader_->refusal().empty() ? Next::end : Next::error;
+  if (!reader_->NextEntry(current_)) return reader_->failed() ? Next::error : Next::end;
   entry.name = current_.name;
   entry.size = current_.size;
   entry.is_special = current_.is_special();

@@ -14,6 +14,7 @@ class ArchiveEntrySource : public EntrySource {
   ArchiveEntrySource(const SectionTable& table, int format_code);
   bool has_reader() const { return reader_ != nullptr; }
   const std::string& refusal() const;
+  std::string damage() const override;
 
   bool open() override;
   Next next(SourceEntry& entry) override;

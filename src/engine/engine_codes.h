@@ -48,6 +48,8 @@ constexpr int connections_refused = 240;
 constexpr int permissions = 241;
 constexpr int login_refused_saving = 242;
 constexpr int login_refused_retrieving = 243;
+// The package files section is damaged: nothing can be installed from this installer.
+constexpr int package_damaged = 250;
 }  // namespace error
 
 // OnStatus codes.

@@ -24,6 +24,8 @@ class EntrySource {
   // Bytes read into buf (0 at the entry's end), or -1 on a damaged stream.
   virtual std::ptrdiff_t read(char* buf, std::size_t size) = 0;
   virtual void close() = 0;
+  // What is damaged and where, once next, skip or read failed because the section is damaged.
+  virtual std::string damage() const { return {}; }
 };
 
 }  // namespace tv

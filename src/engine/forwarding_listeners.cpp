@@ -24,6 +24,10 @@ void LocalInstallForwarder::OnError(const std::string& text, bool is_question) {
   if (auto* l = slot_.load()) l->OnError(error::local_install, text, false, is_question, -1);
 }
 
+void LocalInstallForwarder::OnDamaged(const std::string& text) {
+  if (auto* l = slot_.load()) l->OnError(error::package_damaged, text, false, false, -1);
+}
+
 void RemovalProgressForwarder::OnStatus(int code) {
   if (auto* l = slot_.load()) l->OnStatus(code);
 }

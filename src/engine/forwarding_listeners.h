@@ -17,6 +17,7 @@ class LocalInstallForwarder : public LocalInstallListener {
                   const std::string& file_name, int file_index, int file_count) override;
   void OnDone() override;
   void OnError(const std::string& text, bool is_question) override;
+  void OnDamaged(const std::string& text) override;
 
  private:
   ListenerSlot& slot_;

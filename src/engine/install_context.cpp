@@ -67,6 +67,8 @@ InstallContext::InstallContext(PackageInfo& package, SectionTable& sections,
     sections_.clear_files_section();
   locale_extracted_ = locale_files_->extract(installer_path_, sections_.locale_offset,
                                              sections_.locale_length, program_folder_);
+  for (const std::string& entry : locale_files_->refused)
+    log_.write("Locale files: entry not extracted: " + entry + "\n");
   if (!locale_extracted_) return;
   PackageLoadOptions options;
   options.program_folder = program_folder_;

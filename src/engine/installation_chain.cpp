@@ -31,6 +31,7 @@ bool InstallationChain::start() {
   target_.clear_loader_client_route();
   finished_ = false;
   install_problem_ = false;
+  package_damaged_ = false;
   current_ = target_.remote() ? EngineTask::upload_package : EngineTask::install_local;
   return target_.start(current_);
 }
@@ -159,6 +160,13 @@ void InstallationChain::on_error(int code, const std::string& text, bool offer_r
       break;
     case error::connections_refused:
       on_refused_connections(text);
+      break;
+    case error::package_damaged:
+      // No retry reads other bytes and no clean-up is enough: the run is rolled back.
+      if (cb_.error_dialog) cb_.error_dialog(text, false, false);
+      package_damaged_ = true;
+      install_problem_ = true;
+      finish();
       break;
     case error::permissions:
       target_.resume_and_abort();

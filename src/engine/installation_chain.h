@@ -70,6 +70,8 @@ class InstallationChain {
   const ProgressFormatter& progress() const { return progress_; }
   bool finished() const { return finished_; }
   bool install_problem() const { return install_problem_; }
+  // The package files are damaged: the front end removes what the run made, as after Cancel.
+  bool package_damaged() const { return package_damaged_; }
   // The task the chain started last (EngineTask::none before start()).
   EngineTask current_task() const { return current_; }
 
@@ -88,6 +90,7 @@ class InstallationChain {
   ProgressFormatter progress_;
   EngineTask current_ = EngineTask::none;
   bool install_problem_ = false;
+  bool package_damaged_ = false;
   bool finished_ = false;
 };
 

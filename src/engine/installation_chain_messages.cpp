@@ -56,6 +56,12 @@ std::string removal_failed_message(const std::string& name) {
          "\n\n" + tr("You may need to delete these items manually.") + "\n";
 }
 
+std::string package_damaged_message() {
+  return tr("The installation file is damaged: the application's files in it cannot be read "
+            "completely, so nothing has been installed.") +
+         "\n\n" + tr("Please obtain a new copy of this installer.") + "\n";
+}
+
 std::string install_problem_message() {
   return tr("A problem occured during installation.") + "\n\n" +
          tr("You may run this installer again to complete the tasks.") + "\n";

@@ -20,6 +20,9 @@ std::string clash_question(const std::string& package_folder_name);
 // After a rollback that could not delete everything.
 std::string removal_failed_message(const std::string& package_folder_name);
 
+// What the user reads when the package files turn out to be damaged.
+std::string package_damaged_message();
+
 // The done page's messages.
 std::string install_problem_message();
 

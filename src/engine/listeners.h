@@ -38,6 +38,8 @@ class LocalInstallListener {
                           int file_count) = 0;
   virtual void OnDone() = 0;
   virtual void OnError(const std::string& text, bool is_question) = 0;
+  // The package files are damaged: no retry can help.
+  virtual void OnDamaged(const std::string& text) { OnError(text, false); }
 };
 
 // The wizard's one-operation listener for remove_installation.

@@ -85,8 +85,8 @@ bool LoaderArchive::check(std::string& reason, int64_t* total, int64_t max_total
       break;
     }
   }
-  if (ok && !reader_->refusal().empty()) {
-    reason = reader_->refusal();
+  if (ok && reader_->failed()) {
+    reason = reader_->refusal().empty() ? "the archive is damaged: " + reader_->damage() : reader_->refusal();
     ok = false;
   }
   if (ok && entries == 0) {

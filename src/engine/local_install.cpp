@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/entry_path.h"
+#include "engine/installation_chain_messages.h"
 #include "platform/translate.h"
 
 namespace tv {
@@ -82,6 +83,11 @@ class Unpacker {
 
   bool package_error(const std::string& log_line) {
     job_.control.log(log_line);
+    if (const std::string damage = job_.source.damage(); !damage.empty()) {
+      job_.control.log("The package files are damaged: " + damage + "\n");
+      job_.listener.OnDamaged(package_damaged_message());
+      return false;
+    }
     job_.listener.OnError(tr(kUnreadable), false);
     return false;
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/install_context.h"
+#include "engine/installation_chain_messages.h"
 #include "engine/task_table.h"
 #include "engine/worker_thread.h"
 #include "platform/translate.h"
@@ -65,6 +66,7 @@ class UploadTask {
   bool upload_pass(int format);
   bool open_reader(archive& reader);
   void report_package_error(const std::string& message);
+  void report_damage(const std::string& damage);
   // False when the task was stopped while the user was asked.
   bool offer_removal_of_other_targets(const SettingsSnapshot& settings);
   bool permission_pass();
@@ -105,9 +107,19 @@ void UploadTask::report_package_error(const std::string& message) {
   if (EngineListener* l = ctx_.listener()) l->OnError(error::upload, message, false, false, -1);
 }
 
+void UploadTask::report_damage(const std::string& damage) {
+  worker_.log("The package files are damaged: " + damage + "\n");
+  if (EngineListener* l = ctx_.listener())
+    l->OnError(error::package_damaged, package_damaged_message(), false, false, -1);
+}
+
 bool UploadTask::open_reader(archive& reader) {
   const SectionTable& t = ctx_.sections();
   if (reader.OpenSection(t.path, t.files_offset, t.files_length)) return true;
+  if (!reader.damage().empty()) {
+    report_damage(reader.damage());
+    return false;
+  }
   report_package_error(tr("Unable to open package.\nFile: ") + t.path + tr("\nPosition: ") +
                        std::to_string(t.files_offset) + tr("\nSize: ") +
                        std::to_string(t.files_length));
@@ -158,7 +170,10 @@ bool UploadTask::upload_pass(int format) {
     const bool listed = pool.BuildList(*reader, settings, permission_list_);
     reader->CloseSection();
     if (!listed) {
-      report_package_error(pool.refusal());
+      if (pool.damaged())
+        report_damage(pool.refusal());
+      else
+        report_package_error(pool.refusal());
       return false;
     }
     if (!open_reader(*reader)) return false;

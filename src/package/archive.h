@@ -26,7 +26,7 @@ void set_entry_mode(ArchiveEntry& entry, char kind, unsigned mode);
 class ArchiveStream {
 public:
     virtual ~ArchiveStream() = default;
-    // Bytes delivered, 0 at the end of the entry.
+    // Bytes delivered, 0 at the end of the entry, -1 once the archive shows damage.
     virtual int Read(char* buffer, int max) = 0;
 };
 
@@ -41,9 +41,19 @@ public:
 
     // Why the last OpenSection or NextEntry refused its input; empty when nothing was refused.
     const std::string& refusal() const { return refusal_; }
+    // What is damaged and where, once the section turned out not to be the archive it was
+    // written as (cut short, bytes changed, checksums that do not match). A walk that ends
+    // with this set did not reach the archive's end: it is never to be taken for one.
+    const std::string& damage() const { return damage_; }
+    // Refused or damaged: the walk must not be trusted.
+    bool failed() const { return !refusal_.empty() || !damage_.empty(); }
 
 protected:
+    void set_damage(const std::string& what) {
+        if (damage_.empty()) damage_ = what;
+    }
     std::string refusal_;
+    std::string damage_;
 };
 
 std::unique_ptr<archive> make_tar_reader();

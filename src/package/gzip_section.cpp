@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace tv {
@@ -10,8 +11,9 @@ namespace tv {
 bool GzipSection::open(int fd, int64_t offset, int64_t length) {
     close();
     fd_ = fd;
-    pos_ = offset;
+    start_ = pos_ = offset;
     end_ = offset + std::max<int64_t>(length, 0);
+    delivered_ = 0;
     in_.resize(64 * 1024);
     out_.resize(64 * 1024);
     z_ = z_stream{};
@@ -20,7 +22,8 @@ bool GzipSection::open(int fd, int64_t offset, int64_t length) {
         return false;
     }
     z_ready_ = true;
-    finished_ = damaged_ = false;
+    finished_ = false;
+    damage_.clear();
     out_pos_ = out_len_ = 0;
     return true;
 }
@@ -32,33 +35,61 @@ void GzipSection::close() {
     fd_ = -1;
 }
 
+void GzipSection::set_damage(const std::string& what) {
+    if (damage_.empty())
+        damage_ = what + " (compressed byte " + std::to_string(pos_ - start_ - z_.avail_in) +
+                  " of " + std::to_string(end_ - start_) + ")";
+}
+
+// Keeps the last `keep` unread input bytes and appends what the section still holds.
+// False when nothing more could be read.
+bool GzipSection::fill_input(size_t keep) {
+    keep = std::min<size_t>(keep, z_.avail_in);
+    if (keep) std::memmove(in_.data(), z_.next_in, keep);
+    const size_t want = size_t(std::min<int64_t>(int64_t(in_.size() - keep), end_ - pos_));
+    ssize_t got = 0;
+    if (want) {
+        do got = pread(fd_, in_.data() + keep, want, pos_);
+        while (got < 0 && errno == EINTR);
+    }
+    if (got < 0) {
+        set_damage(std::string("read error: ") + std::strerror(errno));
+        got = 0;
+    } else if (want && got == 0) {
+        set_damage("the file ends inside the section");
+    }
+    pos_ += got;
+    z_.next_in = in_.data();
+    z_.avail_in = uInt(keep + size_t(got));
+    return got > 0;
+}
+
 bool GzipSection::fill_output() {
     out_pos_ = out_len_ = 0;
-    while (out_len_ == 0 && !finished_ && !damaged_) {
-        if (z_.avail_in == 0) {
-            size_t want = size_t(std::min<int64_t>(int64_t(in_.size()), end_ - pos_));
-            ssize_t got = want ? pread(fd_, in_.data(), want, pos_) : 0;
-            if (got <= 0) {
-                finished_ = true;  // section (or file) ends: a truncated stream ends early
-                break;
-            }
-            pos_ += got;
-            z_.next_in = in_.data();
-            z_.avail_in = uInt(got);
+    while (out_len_ == 0 && !finished_ && damage_.empty()) {
+        if (z_.avail_in == 0 && !fill_input(0)) {
+            set_damage("gzip stream cut short");
+            break;
         }
         z_.next_out = out_.data();
         z_.avail_out = uInt(out_.size());
         int rc = inflate(&z_, Z_NO_FLUSH);
         out_len_ = out_.size() - z_.avail_out;
         if (rc == Z_STREAM_END) {
-            // Concatenated gzip members continue; anything else after the stream is ignored.
-            if (z_.avail_in >= 2 && z_.next_in[0] == 0x1F && z_.next_in[1] == 0x8B) {
+            // Concatenated gzip members continue; the section must hold nothing else.
+            if (z_.avail_in < 2) fill_input(z_.avail_in);
+            if (z_.avail_in == 0) {
+                finished_ = true;
+            } else if (z_.avail_in >= 2 && z_.next_in[0] == 0x1F && z_.next_in[1] == 0x8B) {
                 inflateReset(&z_);
             } else {
-                finished_ = true;
+                set_damage("bytes after the end of the gzip stream");
             }
-        } else if (rc != Z_OK && !(rc == Z_BUF_ERROR && z_.avail_in == 0)) {
-            damaged_ = true;
+        } else if (rc == Z_BUF_ERROR && z_.avail_in == 0) {
+            // Needs more input: the next round reads it.
+        } else if (rc != Z_OK) {
+            // zlib says which: a bad code, a CRC-32 or a length that does not match.
+            set_damage(std::string("gzip data damaged: ") + (z_.msg ? z_.msg : "inflate error"));
         }
     }
     return out_len_ > 0;
@@ -74,8 +105,17 @@ long GzipSection::read(void* buf, size_t n) {
         out_pos_ += k;
         done += k;
     }
-    if (done == 0 && damaged_) return -1;
+    delivered_ += int64_t(done);
+    if (done == 0 && !damage_.empty()) return -1;
     return long(done);
+}
+
+bool GzipSection::read_to_end() {
+    char scratch[16384];
+    long got;
+    while ((got = read(scratch, sizeof scratch)) > 0) {
+    }
+    return got == 0 && damage_.empty();
 }
 
 }  // namespace tv

@@ -56,14 +56,19 @@ bool LocaleFiles::extract(const std::string& installation_path, int64_t offset, 
         }
         ArchiveStream* s = reader->EntryStream();
         bool ok = true;
-        for (int n; s && (n = s->Read(buf.data(), int(buf.size()))) > 0;)
+        int n = 0;
+        while (s && (n = s->Read(buf.data(), int(buf.size()))) > 0)
             if (!(ok = write_all(fd, buf.data(), size_t(n)))) break;
         ::close(fd);
         if (!ok) {
             reader->CloseSection();
             return false;
         }
+        // Half a document or catalog is worse than none: the package's own text stands in.
+        if (n < 0) remove_file_below(program_folder, name);
     }
+    // A damaged section keeps what came out whole; the rest falls back to the package's texts.
+    if (!reader->damage().empty()) refused.push_back("damaged section: " + reader->damage());
     reader->CloseSection();
     return true;
 }

@@ -95,6 +95,16 @@ int open_file_below(const std::string& base, const std::string& relative) {
     return fd;
 }
 
+bool remove_file_below(const std::string& base, const std::string& relative) {
+    if (!unsafe_name_reason(relative).empty() || relative.back() == '/') return false;
+    auto parts = components(relative);
+    int dir = descend(base, parts, parts.size() - 1);
+    if (dir < 0) return false;
+    const bool removed = unlinkat(dir, parts.back().c_str(), 0) == 0;
+    ::close(dir);
+    return removed;
+}
+
 bool write_all(int fd, const char* data, size_t size) {
     while (size > 0) {
         ssize_t n = ::write(fd, data, size);

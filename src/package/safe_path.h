@@ -21,6 +21,9 @@ bool make_folders_below(const std::string& base, const std::string& relative);
 // folder; -1 when the name is unsafe, a component is a link, or the file is not regular.
 int open_file_below(const std::string& base, const std::string& relative);
 
+// Removes the file base/relative, walking the same checked folders; false when it is not there.
+bool remove_file_below(const std::string& base, const std::string& relative);
+
 // Writes all of data to fd, repeating short writes.
 bool write_all(int fd, const char* data, size_t size);
 // The same, then closes fd.

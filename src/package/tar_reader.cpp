@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 
 namespace tv {
 
@@ -28,6 +30,10 @@ struct TarSection {
     bool in_header = false;
     int64_t longname_blocks = 0;
     bool refused_longname = false;
+    // libtar takes any block whose name starts with a NUL for an end block; the archive has
+    // only ended when two of them came and both were zero throughout.
+    int zero_blocks = 0;
+    bool damaged_zero_block = false;
 } g_tar;
 
 constexpr int64_t kMaxLongName = 1024;
@@ -71,6 +77,13 @@ ssize_t tar_read_cb(int, void* buf, size_t n) {
         if (--g_tar.longname_blocks == 0) block[T_BLOCKSIZE - 1] = 0;
         return got;
     }
+    if (block[0] == 0) {
+        ++g_tar.zero_blocks;
+        if (std::any_of(block, block + T_BLOCKSIZE, [](char c) { return c != 0; }))
+            g_tar.damaged_zero_block = true;
+        return got;
+    }
+    g_tar.zero_blocks = 0;
     char type = block[156];
     if (type == GNU_LONGNAME_TYPE || type == GNU_LONGLINK_TYPE) {
         int64_t size = octal_field(block + 124, 12);
@@ -91,17 +104,23 @@ ssize_t tar_write_cb(int, const void*, size_t) {
 
 tartype_t g_io = {tar_open_cb, tar_close_cb, tar_read_cb, tar_write_cb};
 
+// Where the archive broke, for the log: the entry and the inflated position.
+std::string where(const std::string& entry) {
+    return " (entry \"" + entry + "\", archive byte " + std::to_string(g_tar.gz.position()) + ")";
+}
+
 class TarStream : public ArchiveStream {
 public:
-    TarStream(TAR* t, int64_t size) : t_(t), left_(size) {}
+    TarStream(TAR* t, int64_t size, std::string name, std::function<void(const std::string&)> damaged)
+        : t_(t), left_(size), name_(std::move(name)), damaged_(std::move(damaged)) {}
     int Read(char* buffer, int max) override {
+        if (short_) return -1;
         int done = 0;
         while (done < max && (left_ > 0 || have_ > 0)) {
             if (have_ == 0) {
                 if (tar_block_read(t_, block_) != T_BLOCKSIZE) {
-                    left_ = 0;  // a short block ends the entry early
-                    short_ = true;
-                    break;
+                    cut_short();
+                    return -1;
                 }
                 have_ = int(std::min<int64_t>(left_, T_BLOCKSIZE));
                 at_ = 0;
@@ -117,17 +136,26 @@ public:
     }
     // Consumes the rest of the entry; false when the data ran short.
     bool skip() {
-        while (left_ > 0) {
-            if (tar_block_read(t_, block_) != T_BLOCKSIZE) return false;
-            left_ -= std::min<int64_t>(left_, T_BLOCKSIZE);
+        while (left_ > 0 && !short_) {
+            if (tar_block_read(t_, block_) != T_BLOCKSIZE) cut_short();
+            else left_ -= std::min<int64_t>(left_, T_BLOCKSIZE);
         }
         have_ = 0;
         return !short_;
     }
 
 private:
+    void cut_short() {
+        short_ = true;
+        left_ = have_ = 0;
+        const std::string& gz = g_tar.gz.damage();
+        damaged_((gz.empty() ? std::string("entry data cut short") : gz) + where(name_));
+    }
+
     TAR* t_;
     int64_t left_;
+    std::string name_;
+    std::function<void(const std::string&)> damaged_;
     char block_[T_BLOCKSIZE];
     int have_ = 0, at_ = 0;
     bool short_ = false;
@@ -145,6 +173,8 @@ public:
 
     bool OpenSection(const std::string& path, int64_t offset, int64_t length) override {
         refusal_.clear();
+        damage_.clear();
+        last_.clear();
         if (offset < 0 || length < 0) return false;
         bool expected = false;
         if (!g_tar.open.compare_exchange_strong(expected, true)) return false;
@@ -177,15 +207,25 @@ public:
     bool NextEntry(ArchiveEntry& e) override {
         e.clear();
         if (!t_) return false;
-        if (stream_ && !stream_->skip()) return end();
+        if (!damage_.empty() || (stream_ && !stream_->skip())) return end();
         stream_.reset();
         g_tar.in_header = true;
         g_tar.longname_blocks = 0;
         g_tar.refused_longname = false;
+        g_tar.zero_blocks = 0;
+        g_tar.damaged_zero_block = false;
         int rc = th_read(t_);
         g_tar.in_header = false;
+        if (rc == 0 && g_tar.damaged_zero_block) rc = -1;
+        if (rc == 1) return at_end();
         if (rc != 0) {
-            if (g_tar.refused_longname) refusal_ = "tar long name beyond 1024 characters";
+            if (g_tar.refused_longname && g_tar.gz.read_to_end()) {
+                refusal_ = "tar long name beyond 1024 characters";
+            } else {
+                // A changed byte can look like a huge long name: the gzip checksum tells.
+                const std::string& gz = g_tar.gz.damage();
+                set_damage((gz.empty() ? std::string("tar header damaged") : gz) + where(last_));
+            }
             return end();
         }
         const tar_header& h = t_->th_buf;
@@ -214,7 +254,9 @@ public:
         // every other kind (extended headers included) is followed by its data.
         bool no_data = h.typeflag >= LNKTYPE && h.typeflag <= FIFOTYPE;
         int64_t data = no_data ? 0 : size;
-        stream_ = std::make_unique<TarStream>(t_, data);
+        last_ = e.name;
+        stream_ = std::make_unique<TarStream>(t_, data, last_,
+                                              [this](const std::string& what) { set_damage(what); });
         return true;
     }
 
@@ -244,8 +286,19 @@ private:
         stream_.reset();
         return false;
     }
+    // The walk ends: only an archive that closed with its end blocks and whose gzip stream
+    // ran to a matching trailer, with nothing after it in the section, has really ended.
+    bool at_end() {
+        if (!g_tar.gz.read_to_end()) {
+            set_damage(g_tar.gz.damage() + where(last_));
+        } else if (g_tar.damaged_zero_block || g_tar.zero_blocks < 2) {
+            set_damage("tar archive ends without its end blocks" + where(last_));
+        }
+        return end();
+    }
 
     TAR* t_ = nullptr;
+    std::string last_;
     bool mine_ = false;
     std::unique_ptr<TarStream> stream_;
 };

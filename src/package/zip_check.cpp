@@ -18,7 +18,9 @@ bool read_at(int fd, int64_t at, void* buf, size_t n) {
 }
 }  // namespace
 
-std::string check_zip_section(int fd, int64_t offset, int64_t length) {
+std::string check_zip_section(int fd, int64_t offset, int64_t length,
+                              std::vector<ZipDirEntry>* entries) {
+    if (entries) entries->clear();
     if (length < 22) return "ZIP section shorter than its end record";
     // The end record sits in the last 22 + 65535 bytes; like zziplib take the last signature.
     int64_t tail_len = std::min<int64_t>(length, 22 + 65535);
@@ -57,6 +59,16 @@ std::string check_zip_section(int fd, int64_t offset, int64_t length) {
             return "ZIP local header outside the section";
         int64_t data_end = local + 30 + le16(lh + 26) + le16(lh + 28) + csize;
         if (data_end > cd_at) return "ZIP entry data outside the section";
+        // The data is found through the local header and named by the directory: the two
+        // must agree, or a changed byte would put good data under another name.
+        std::string name(reinterpret_cast<const char*>(&cd[p + 46]), name_len);
+        std::string local_name(le16(lh + 26), '\0');
+        const bool described_later = le16(lh + 6) & 0x08;
+        if (le16(lh + 26) != name_len || !read_at(fd, offset + local + 30, local_name.data(), name_len) ||
+            local_name != name || le16(lh + 8) != method ||
+            (!described_later && le32(lh + 14) != le32(&cd[p + 16])))
+            return "ZIP local header of \"" + name + "\" does not match its directory entry";
+        if (entries) entries->push_back({name, le32(&cd[p + 16]), usize});
         spans.emplace_back(local, data_end);
         p += 46 + name_len + extra + comment;
     }

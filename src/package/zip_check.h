@@ -3,10 +3,20 @@
 // and every entry must lie inside the section, entries must not overlap.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tv {
 
-// Empty when the section is sound, else the reason it is refused.
-std::string check_zip_section(int fd, int64_t offset, int64_t length);
+// What the central directory promises of one entry, checked against what is read.
+struct ZipDirEntry {
+    std::string name;
+    uint32_t crc32 = 0;
+    int64_t size = 0;
+};
+
+// Empty when the section is sound, else the reason it is refused. `entries` receives the
+// directory in its order.
+std::string check_zip_section(int fd, int64_t offset, int64_t length,
+                              std::vector<ZipDirEntry>* entries = nullptr);
 
 }  // namespace tv

@@ -36,6 +36,7 @@ bool UploadPool::BuildList(archive& reader, const InstallSettings& settings,
   file_count_ = 0;
   work_.clear();
   refusal_.clear();
+  damaged_ = false;
   out.clear();
   ArchiveEntry e;
   while (reader.NextEntry(e)) {
@@ -56,7 +57,12 @@ bool UploadPool::BuildList(archive& reader, const InstallSettings& settings,
     item.custom = e.mode_text[9] == 't' || e.mode_text[9] == 'T';
     item.size = e.size;
     work_.push_back(std::move(item));
-    reader.SkipEntry(e);
+    if (!reader.SkipEntry(e)) break;
+  }
+  if (!reader.damage().empty()) {
+    refusal_ = reader.damage();
+    damaged_ = true;
+    return false;
   }
   if (!reader.refusal().empty()) {
     refusal_ = reader.refusal();

@@ -66,6 +66,9 @@ class UploadPool : public UploadPoolControl {
   // would climb out of the package folder or the archive is damaged.
   bool BuildList(archive& reader, const InstallSettings& settings, std::vector<WorkItem>& out);
   const std::string& refusal() const { return refusal_; }
+  // Set with refusal() when the archive itself is damaged: the listing pass reads every
+  // entry, so a damaged package is found before anything is sent.
+  bool damaged() const { return damaged_; }
 
   // The reader RunUpload streams from, opened again at the start of the section.
   void SetReader(archive* reader) { reader_ = reader; }
@@ -150,6 +153,7 @@ class UploadPool : public UploadPoolControl {
 
   PoolSetup setup_;
   std::string refusal_;
+  bool damaged_ = false;
   archive* reader_ = nullptr;
   int64_t total_bytes_ = 0;
   int file_count_ = 0;

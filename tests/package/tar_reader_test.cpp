@@ -50,7 +50,7 @@ TEST(TarReader, SkipEntryReportsShortData) {
     EXPECT_FALSE(r->NextEntry(e));
 }
 
-TEST(TarReader, EverySectionCutEndsTheWalkCleanly) {
+TEST(TarReader, EverySectionCutIsReported) {
     std::vector<ArchiveFile> files = {file("a/", ""), file("a/one", std::string(3000, '1')),
                                       file("a/" + std::string(200, 'x'), "two")};
     std::string gz = tvpack::make_tar_gz(files);
@@ -58,8 +58,10 @@ TEST(TarReader, EverySectionCutEndsTheWalkCleanly) {
     for (size_t cut = 0; cut < gz.size(); cut += 3) {
         Placed p = place_section(d, gz.substr(0, cut), gz.substr(cut));  // the rest lies beyond the section
         auto r = tv::make_tar_reader();
-        if (!r->OpenSection(p.path, p.offset, p.length)) continue;
+        ASSERT_TRUE(r->OpenSection(p.path, p.offset, p.length));
         auto got = read_all(*r);
+        // What came before the cut is read as it was; the cut itself is damage, not an end.
+        ASSERT_FALSE(r->damage().empty()) << "cut at " << cut << " of " << gz.size();
         ASSERT_LE(got.size(), files.size());
         for (size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i].name, files[i].name);

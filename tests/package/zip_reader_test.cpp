@@ -61,7 +61,7 @@ TEST(ZipReader, RefusesHostileDirectories) {
         Placed p = place_section(d, c.zip);
         auto r = tv::make_zip_reader();
         EXPECT_FALSE(r->OpenSection(p.path, p.offset, p.length)) << c.why;
-        EXPECT_FALSE(r->refusal().empty()) << c.why;
+        EXPECT_FALSE(r->damage().empty()) << c.why;
     }
     // A refused section leaves no claim behind.
     EXPECT_EQ(read_section(2, place_section(d, good)).size(), 2u);
@@ -84,5 +84,6 @@ TEST(ZipReader, EveryShortenedSectionIsRefused) {
         Placed p = place_section(d, z.substr(0, cut), z.substr(cut));
         auto r = tv::make_zip_reader();
         EXPECT_FALSE(r->OpenSection(p.path, p.offset, p.length)) << cut;
+        EXPECT_FALSE(r->damage().empty()) << cut;
     }
 }

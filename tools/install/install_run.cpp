@@ -183,6 +183,7 @@ InstallRun::Step InstallRun::install() {
     }
   }
   console_.end_line();
+  if (chain.package_damaged()) return Step::damaged;
   return chain.install_problem() ? Step::failed : Step::ok;
 }
 
@@ -285,6 +286,11 @@ int InstallRun::run() {
   if (s == Step::failed) return ctx_ && ctx_->check_flags().account_checked ? rollback(false) : exit_failed;
   s = install();
   if (s == Step::cancelled) return rollback(true);
+  // Nothing of a damaged package stays on the target, and the record is left as it was.
+  if (s == Step::damaged) {
+    rollback(false);
+    return exit_damaged;
+  }
   return done_step(s == Step::failed);
 }
 

@@ -17,6 +17,8 @@ namespace tvinstall {
 constexpr int exit_ok = 0;
 constexpr int exit_failed = 1;
 constexpr int exit_usage = 2;
+// The installation file is damaged (its trailer, package information or files).
+constexpr int exit_damaged = 3;
 constexpr int exit_cancelled = 130;
 
 class InstallRun {
@@ -29,7 +31,7 @@ class InstallRun {
 
  private:
   enum class Wait { event, interrupted, stuck };
-  enum class Step { ok, failed, cancelled };
+  enum class Step { ok, failed, cancelled, damaged };
 
   Step open_package();
   Step apply_options();
