@@ -163,9 +163,9 @@ void InstallationChain::on_error(int code, const std::string& text, bool offer_r
       break;
     case error::package_damaged:
       // No retry reads other bytes and no clean-up is enough: the run is rolled back.
-      if (cb_.error_dialog) cb_.error_dialog(text, false, false);
       package_damaged_ = true;
       install_problem_ = true;
+      if (cb_.error_dialog) cb_.error_dialog(text, false, false);
       finish();
       break;
     case error::permissions:

@@ -30,6 +30,7 @@ bool LocaleFiles::extract(const std::string& installation_path, int64_t offset, 
     make_folders_below(program_folder, "locale-files");
     ArchiveEntry e;
     std::vector<char> buf(8192);
+    std::vector<std::string> written;
     while (reader->NextEntry(e)) {
         std::string name = e.name;
         std::string check = name;
@@ -54,21 +55,23 @@ bool LocaleFiles::extract(const std::string& installation_path, int64_t offset, 
             reader->CloseSection();
             return false;
         }
+        written.push_back(name);
         ArchiveStream* s = reader->EntryStream();
         bool ok = true;
-        int n = 0;
-        while (s && (n = s->Read(buf.data(), int(buf.size()))) > 0)
+        for (int n; s && (n = s->Read(buf.data(), int(buf.size()))) > 0;)
             if (!(ok = write_all(fd, buf.data(), size_t(n)))) break;
         ::close(fd);
         if (!ok) {
             reader->CloseSection();
             return false;
         }
-        // Half a document or catalog is worse than none: the package's own text stands in.
-        if (n < 0) remove_file_below(program_folder, name);
     }
-    // A damaged section keeps what came out whole; the rest falls back to the package's texts.
-    if (!reader->damage().empty()) refused.push_back("damaged section: " + reader->damage());
+    // The gzip checksum speaks for the whole section: once it fails, no file written from it
+    // can be trusted, and the package's own texts stand in for the translated ones.
+    if (!reader->damage().empty()) {
+        refused.push_back("damaged section: " + reader->damage());
+        for (const std::string& name : written) remove_file_below(program_folder, name);
+    }
     reader->CloseSection();
     return true;
 }

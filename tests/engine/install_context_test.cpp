@@ -137,6 +137,35 @@ TEST(InstallContext, LocaleFilesThatCannotBeExtractedLeaveAnEmptyPackageWithoutH
   EXPECT_EQ(log_of(d).find("Package name:"), std::string::npos);
 }
 
+// A damaged locale-files section is no reason to stop: the package loads, documents fall back
+// to the package's own texts, and the log names what was not extracted.
+TEST(InstallContext, DamagedLocaleFilesAreLoggedAndNotFatal) {
+  PackageDir d("ctx_badlocale");
+  d.add("shop/index.php", "<?php echo 1;");
+  std::string random(20000, 0);
+  for (size_t i = 0; i < random.size(); ++i) random[i] = char((i * 2654435761u) >> 13);
+  d.add_locale("fr/LICENSE.txt", random);
+  std::string error;
+  ASSERT_TRUE(d.build(kPackageJson, false, error)) << error;
+  // The gzip trailer (CRC-32 and length) of the locale section, just before the installer's
+  // own trailer: every file is written before the damage shows.
+  std::string bytes = slurp(d.installer());
+  const size_t at = bytes.size() - 16 - 8;
+  for (size_t k = 0; k < 8; ++k) bytes[at + k] = char(bytes[at + k] ^ 0x5A);
+  put_file(d.installer(), bytes);
+
+  SectionTable table(d.installer());
+  ASSERT_TRUE(table.open());
+  PackageInfo info;
+  InstallContext ctx(info, table, d.driver, d.installer(), "1", "0", "");
+  EXPECT_TRUE(ctx.locale_files_extracted());
+  EXPECT_EQ(info.package_name, "Shop Demo");
+  EXPECT_NE(log_of(d).find("Locale files: entry not extracted: damaged section: "), std::string::npos)
+      << log_of(d);
+  // What came out of a section that failed its checksum is not kept.
+  EXPECT_FALSE(test::fs::exists(d.root / "prog" / "locale-files" / "fr" / "LICENSE.txt"));
+}
+
 TEST(InstallContext, MissingInstallerMarksTheFilesSectionEmpty) {
   PackageDir d("ctx_missing");
   SectionTable table(d.installer());

@@ -95,6 +95,29 @@ TEST_F(Chain, UploadAndLocalErrorsAskToRetry) {
   EXPECT_TRUE(c2.install_problem());
 }
 
+// A damaged package is no reason to ask again or to tidy up: the chain ends at once and the
+// front end rolls back, whether the upload or the unpacking found it.
+TEST_F(Chain, DamagedPackageEndsWithoutRetryOrTidy) {
+  for (bool remote : {true, false}) {
+    FakeTarget t;
+    t.is_remote = remote;
+    Person p;
+    p.answers = {true, true};
+    InstallationChain c(t, p.callbacks());
+    c.start();
+    c.on_error(error::package_damaged, "damaged", false, false, -1);
+    EXPECT_EQ(p.shown, std::vector<std::string>{"dialog: damaged"});
+    EXPECT_EQ(t.calls, std::vector<std::string>{remote ? upload : local});
+    EXPECT_FALSE(t.uploaded);
+    EXPECT_EQ(p.finished, 1);
+    EXPECT_TRUE(p.problem);
+    EXPECT_TRUE(c.package_damaged());
+    // A new start forgets it.
+    c.start();
+    EXPECT_FALSE(c.package_damaged());
+  }
+}
+
 TEST_F(Chain, RefusedConnectionsHalveThenAsk) {
   chain.start();
   chain.on_error(240, "421 Too many connections", false, false, -1);

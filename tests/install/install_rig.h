@@ -45,7 +45,7 @@ struct Package {
   std::map<std::string, std::string> files;  // "app/..." -> bytes
 
   // `count` files of growing size; `encoded` makes the package ask for the loader.
-  explicit Package(int count = 8, int size = 20000, bool encoded = true) {
+  explicit Package(int count = 8, int size = 20000, bool encoded = true, bool zip = false) {
     std::mt19937 rng(11);
     for (int i = 0; i < count; ++i) {
       std::string data(size + i * 1013, '\0');
@@ -70,6 +70,7 @@ struct Package {
     o.from_dir = dir.file("src");
     o.info_json = dir.file("PACKAGE.json");
     o.out = installer();
+    o.zip = zip;
     std::string error;
     EXPECT_TRUE(tvpack::build_package(o, error)) << error;
   }

@@ -56,6 +56,41 @@ class TarvoloInstall : public ::testing::Test {
   }
 };
 
+// Changes the package-files section of an installer in place: 8 bytes flipped at `fraction`
+// of it, or the section cut there (the locale section and the trailer move up).
+void damage_files_section(const std::string& path, double fraction, bool cut) {
+  std::string bytes = TempDir::read_file(path);
+  const size_t n = bytes.size();
+  auto get = [&](size_t at) {
+    uint32_t v = 0;
+    for (int k = 0; k < 4; ++k) v |= uint32_t(static_cast<unsigned char>(bytes[at + k])) << (8 * k);
+    return v;
+  };
+  const uint32_t files = get(n - 8), locale = get(n - 4);
+  const size_t at = files + size_t((locale - files) * fraction);
+  if (cut) {
+    bytes.erase(at, locale - at);
+    for (int k = 0; k < 4; ++k) bytes[bytes.size() - 4 + k] = char(uint32_t(at) >> (8 * k));
+  } else {
+    for (size_t k = 0; k < 8; ++k) bytes[at + k] = char(bytes[at + k] ^ 0x5A);
+  }
+  TempDir::write_file(path, bytes);
+}
+
+std::vector<std::string> regular_files_below(const std::string& dir) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file()) out.push_back(it->path().string());
+  return out;
+}
+
+std::string read_logs(const std::string& dir) {
+  std::string all;
+  for (const std::string& f : regular_files_below(dir)) all += TempDir::read_file(f);
+  return all;
+}
+
 // Package files stored so far (the helper scripts are stored too, under other names).
 int package_stors(const FtpServer& ftp) {
   int n = 0;
@@ -188,6 +223,52 @@ TEST_F(TarvoloInstall, UsageErrors) {
     const RunResult r = run.finish(std::chrono::seconds(20));
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+  }
+}
+
+// A damaged installer installs nothing, locally or remotely: one message, status 3, the
+// target as it was, no record of an uploaded package, and the log says where the damage is.
+TEST_F(TarvoloInstall, DamagedPackagesInstallNothing) {
+  struct Case { bool zip; double at; bool cut; bool remote; };
+  const Case cases[] = {
+      {false, 0.3, false, false}, {false, 0.6, false, false}, {false, 0.9, false, false},
+      {false, 0.5, true, false},  {true, 0.3, false, false},  {true, 0.6, false, false},
+      {true, 0.9, false, false},  {true, 0.5, true, false},   {false, 0.6, false, true},
+      {true, 0.3, false, true},   {false, 0.9, true, true},   {true, 0.9, true, true},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.zip ? "ZIP" : "tar.gz") + (c.cut ? " cut at " : " flipped at ") +
+                             std::to_string(c.at) + (c.remote ? " remote" : " local");
+    SCOPED_TRACE(what);
+    Package pkg(12, 30000, false, c.zip);
+    damage_files_section(pkg.installer(), c.at, c.cut);
+    TempDir run_logs("tarvolo-install-damaged-logs");
+    TempDir local("tarvolo-install-damaged");
+    std::unique_ptr<RemoteTarget> remote;
+    std::vector<std::string> args;
+    if (c.remote) {
+      remote = std::make_unique<RemoteTarget>();
+      args = remote_args(pkg, *remote);
+    } else {
+      fs::create_directories(local.file("www"));
+      args = {pkg.installer(), "--local", local.file("www"), "--yes"};
+    }
+    args.insert(args.end(), {"--log-dir", run_logs.path()});
+    Installer run(args, env());
+    const RunResult r = run.finish();
+    EXPECT_EQ(r.status, 3) << r.out << r.err;
+    EXPECT_NE(r.err.find("The installation file is damaged"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Please obtain a new copy of this installer."), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("Installed"), std::string::npos) << r.out;
+    if (c.remote) {
+      // The listing pass finds the damage before the first package file is sent.
+      EXPECT_EQ(package_stors(remote->ftp), 0);
+      EXPECT_TRUE(regular_files_below(remote->ftp.root() + "/www").empty());
+    } else
+      EXPECT_TRUE(regular_files_below(local.file("www")).empty());
+    EXPECT_NE(read_logs(run_logs.path()).find("The package files are damaged: "), std::string::npos);
+    const auto steps = saved_steps();
+    EXPECT_TRUE(steps.empty() || !steps.at("package_uploaded"));
   }
 }
 

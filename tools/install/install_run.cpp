@@ -89,14 +89,14 @@ InstallRun::Step InstallRun::open_package() {
   table_ = std::make_unique<tv::SectionTable>(o_.installer);
   if (!table_->open()) {
     fail(corrupt_message());
-    return Step::failed;
+    return Step::damaged;
   }
   info_ = std::make_unique<tv::PackageInfo>();
   ctx_ = std::make_unique<tv::InstallContext>(*info_, *table_, program_folder_ + "tarvolo-install",
                                               o_.installer, "0", "0", presets_copy_);
   if (!ctx_->locale_files_extracted() || info_->package_name.empty()) {
     fail(corrupt_message());
-    return Step::failed;
+    return Step::damaged;
   }
   tv::transfer_global_init();
   ctx_->set_listener(&queue_);
@@ -130,10 +130,16 @@ InstallRun::Step InstallRun::install() {
   tv::ContextChainTarget target(*ctx_);
   target.on_aborted = [this] { queue_.clear(); };
   bool report_offered = false;
+  const tv::InstallationChain* chain_seen = nullptr;
   tv::ChainCallbacks cb;
   cb.ask_yes_no = [this](const std::string& text) { return console_.ask(text); };
-  cb.error_dialog = [this, &report_offered](const std::string& text, bool offer_report,
-                                            bool is_question) {
+  cb.error_dialog = [this, &report_offered, &chain_seen](const std::string& text,
+                                                         bool offer_report, bool is_question) {
+    // The run ends on this one: it is the error the run ends with, not a warning.
+    if (chain_seen && chain_seen->package_damaged()) {
+      console_.error(text);
+      return false;
+    }
     if (offer_report && !report_offered) {
       report_offered = true;
       console_.info(tr("The installer log is ") +
@@ -154,6 +160,7 @@ InstallRun::Step InstallRun::install() {
     console_.info(tr("Loader helper page: ") + tv::redact_logins(url));
   };
   tv::InstallationChain chain(target, cb);
+  chain_seen = &chain;
   if (!chain.start()) {
     fail(tr("Unable to start the installation task."));
     return Step::failed;
@@ -276,6 +283,7 @@ int InstallRun::rollback(bool cancelled) {
 
 int InstallRun::run() {
   Step s = open_package();
+  if (s == Step::damaged) return exit_damaged;
   if (s == Step::ok) s = apply_options();
   if (s == Step::ok) s = ask_passwords();
   if (s == Step::ok && !ctx_->settings().remote) s = prepare_local_folder();

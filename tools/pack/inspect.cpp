@@ -175,7 +175,7 @@ int inspect(const std::string& path, std::ostream& out, std::ostream& err) {
     if (auto reader = tv::make_reader(format)) {
         if (!reader->OpenSection(path, table.files_offset, table.files_length)) {
             err << "Unable to read the package archive.\n";
-            if (!reader->refusal().empty()) err << reader->refusal() << "\n";
+            if (reader->failed()) err << reader->refusal() << reader->damage() << "\n";
             return 2;
         }
         tv::ArchiveEntry e;
@@ -189,7 +189,10 @@ int inspect(const std::string& path, std::ostream& out, std::ostream& err) {
                        json_quote(std::string(e.permissions, strnlen(e.permissions, sizeof e.permissions))) +
                        ", \"sha256\": " + json_quote(stream_digest(reader->EntryStream())) + "}";
         }
+        const bool failed = reader->failed();
+        if (failed) err << "Unable to read the package archive.\n" << reader->refusal() << reader->damage() << "\n";
         reader->CloseSection();
+        if (failed) return 2;
         if (!first) entries += "\n  ";
     }
 
