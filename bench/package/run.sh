@@ -71,3 +71,12 @@ echo "data: $(du -sm "$work/app" | cut -f1) MB in $(find "$work/app" -type f | w
      "tar.gz section $(( $(stat -c %s "$work/section.tar") / 1048576 )) MB, ZIP section $(( $(stat -c %s "$work/section.zip") / 1048576 )) MB"
 printf 'tar reader   %6ss  gzip -dc %6ss  ratio %.2f  peak RSS %d KB\n' "$t_tar" "$t_gz" "$(awk -v a="$t_tar" -v b="$t_gz" 'BEGIN { print a / b }')" "$m_tar"
 printf 'ZIP reader   %6ss  unzip -p %6ss  ratio %.2f  peak RSS %d KB\n' "$t_zip" "$t_unzip" "$(awk -v a="$t_zip" -v b="$t_unzip" 'BEGIN { print a / b }')" "$m_zip"
+
+# The verify pass (the listing walk that checks the whole section before anything is written)
+# against the tools' own integrity tests on the same bytes.
+v_tar=$(best "$reader" --verify "$work/tar.exe")
+v_gz=$(best gzip -t "$work/section.tar")
+v_zip=$(best "$reader" --verify "$work/zip.exe")
+v_unzip=$(best unzip -tqq "$work/section.zip")
+printf 'tar verify   %6ss  gzip -t  %6ss  ratio %.2f\n' "$v_tar" "$v_gz" "$(awk -v a="$v_tar" -v b="$v_gz" 'BEGIN { print a / b }')"
+printf 'ZIP verify   %6ss  unzip -t %6ss  ratio %.2f\n' "$v_zip" "$v_unzip" "$(awk -v a="$v_zip" -v b="$v_unzip" 'BEGIN { print a / b }')"
