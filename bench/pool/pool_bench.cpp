@@ -24,7 +24,7 @@
 #include "state/installer_log.h"
 #include "support/test_support.h"
 #include "transfer/transfer_switches.h"
-#include "transfer/upload_pool.h"
+#include "engine/pool/upload_pool.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

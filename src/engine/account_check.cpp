@@ -5,7 +5,7 @@
 
 #include "engine/install_context.h"
 #include "engine/web_detect.h"
-#include "state/encoders.h"
+#include "transfer/encoders.h"
 #include "transfer/ftp_error_text.h"
 #include "transfer/listing_parser.h"
 #include "transfer/transfer_switches.h"

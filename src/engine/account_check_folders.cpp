@@ -10,7 +10,7 @@
 #include "engine/account_check.h"
 #include "engine/install_context.h"
 #include "platform/translate.h"
-#include "state/encoders.h"
+#include "transfer/encoders.h"
 #include "transfer/transfer_switches.h"
 
 namespace tv {

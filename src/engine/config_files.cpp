@@ -7,7 +7,7 @@
 #include "engine/worker_thread.h"
 #include "package/safe_path.h"
 #include "platform/translate.h"
-#include "state/encoders.h"
+#include "transfer/encoders.h"
 #include "transfer/ftp_client.h"
 
 namespace tv {

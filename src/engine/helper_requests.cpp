@@ -4,7 +4,7 @@
 
 #include <cctype>
 
-#include "state/encoders.h"
+#include "transfer/encoders.h"
 #include "transfer/ftp_client.h"
 
 namespace tv {

@@ -5,7 +5,7 @@
 
 #include "engine/task_table.h"
 #include "platform/paths.h"
-#include "state/encoders.h"
+#include "transfer/encoders.h"
 #include "state/product_settings.h"
 
 namespace tv {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "package/package_info.h"
-#include "state/encoders.h"
+#include "transfer/encoders.h"
 
 namespace tv {
 

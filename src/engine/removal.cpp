@@ -8,7 +8,7 @@
 #include "engine/entry_path.h"
 #include "engine/helper_requests.h"
 #include "engine/task_control.h"
-#include "state/encoders.h"
+#include "transfer/encoders.h"
 #include "transfer/ftp_client.h"
 
 namespace tv {

@@ -6,7 +6,7 @@
 
 #include "engine/created_items.h"
 #include "state/install_settings.h"
-#include "transfer/upload_pool_item.h"  // account_folder_url
+#include "engine/pool/upload_pool_item.h"  // account_folder_url
 
 namespace tv {
 

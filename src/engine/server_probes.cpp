@@ -8,7 +8,7 @@
 #include "engine/engine_codes.h"
 #include "engine/helper_requests.h"
 #include "engine/install_context.h"
-#include "state/encoders.h"
+#include "transfer/encoders.h"
 #include "transfer/ftp_client.h"
 
 namespace tv {

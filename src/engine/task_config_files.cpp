@@ -13,9 +13,9 @@
 #include "engine/worker_thread.h"
 #include "package/safe_path.h"
 #include "platform/translate.h"
-#include "state/encoders.h"
+#include "transfer/encoders.h"
 #include "transfer/ftp_client.h"
-#include "transfer/upload_pool_item.h"
+#include "engine/pool/upload_pool_item.h"
 
 namespace tv {
 

@@ -12,7 +12,7 @@
 #include "engine/task_table.h"
 #include "engine/worker_thread.h"
 #include "transfer/ftp_client.h"
-#include "transfer/upload_pool.h"
+#include "engine/pool/upload_pool.h"
 
 namespace tv {
 

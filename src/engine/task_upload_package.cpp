@@ -10,7 +10,7 @@
 #include "engine/task_table.h"
 #include "engine/worker_thread.h"
 #include "platform/translate.h"
-#include "transfer/upload_pool.h"
+#include "engine/pool/upload_pool.h"
 
 namespace tv {
 

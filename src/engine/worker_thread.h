@@ -12,7 +12,7 @@
 #include "engine/engine_codes.h"
 #include "engine/listeners.h"
 #include "engine/task_control.h"
-#include "engine/upload_pool_control.h"
+#include "engine/pool/upload_pool_control.h"
 
 namespace tv {
 

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "state/installer_log.h"
-#include "state/sem_guard.h"
+#include "platform/sem_guard.h"
 
 namespace tv {
 

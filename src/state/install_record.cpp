@@ -3,7 +3,6 @@
 #include <openssl/evp.h>
 
 #include "platform/translate.h"
-#include "state/ftp_mode.h"
 
 namespace tv {
 namespace {
@@ -84,7 +83,7 @@ bool InstallRecord::load(const std::string& key) {
     apply_settings(settings_, loaded);
     context_steps_ = ProgressSteps{};
     read_steps(key, context_steps_);
-    set_active_mode(!store_->read_bool("FTP passive mode", true));
+    passive_mode_ = store_->read_bool("FTP passive mode", true);
     return true;
 }
 
@@ -101,7 +100,7 @@ bool InstallRecord::save() {
     select(installation_key(snap));
     store_->write_text("tarvolo_version", package_.packager_version);
     store_->write_text("product_version", package_.product_version);
-    store_->write_bool("FTP passive mode", !active_mode());
+    store_->write_bool("FTP passive mode", passive_mode_);
     for (int i = 0; i < 5; ++i)
         if (kStepNames[i]) store_->write_bool(kStepNames[i], steps_copy_[i]);
     return save_settings(*store_, snap);

@@ -43,8 +43,12 @@ public:
     bool read_settings(const std::string& key, SettingsSnapshot& out);
     std::string read_product_version(const std::string& key);
     void read_steps(const std::string& key, ProgressSteps& steps);
-    // Applies a saved installation to the context and switches the process-wide FTP mode.
+    // Applies a saved installation to the context; passive_mode() then tells the FTP mode it
+    // was made with, for the caller to switch the transfer layer to.
     bool load(const std::string& key);
+    bool passive_mode() const { return passive_mode_; }
+    // What save() records as the FTP mode (passive unless set).
+    void set_passive_mode(bool passive) { passive_mode_ = passive; }
     bool remove(const std::string& key);
     bool save();
 
@@ -56,6 +60,7 @@ private:
     ProgressSteps steps_copy_;
     RecordPackage package_;
     std::unique_ptr<RecordStore> store_;
+    bool passive_mode_ = true;
 };
 
 }  // namespace tv

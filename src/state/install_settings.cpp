@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/record_store.h"
-#include "state/encoders.h"
+#include "transfer/encoders.h"
 
 namespace tv {
 namespace {

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "state/encoders.h"
-#include "state/sem_guard.h"
+#include "transfer/encoders.h"
+#include "platform/sem_guard.h"
 
 namespace tv {
 namespace {

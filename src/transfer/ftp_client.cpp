@@ -11,7 +11,7 @@
 #include <cstring>
 #include <thread>
 
-#include "state/encoders.h"
+#include "transfer/encoders.h"
 #include "transfer/ftp_call.h"
 #include "transfer/transfer_switches.h"
 

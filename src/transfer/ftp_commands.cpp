@@ -2,7 +2,7 @@
 // post-quote list on a folder request, so no listing and no data connection.
 #include <curl/curl.h>
 
-#include "state/encoders.h"
+#include "transfer/encoders.h"
 #include "transfer/ftp_call.h"
 #include "transfer/ftp_client.h"
 #include "transfer/transfer_switches.h"

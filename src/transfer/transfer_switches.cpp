@@ -7,18 +7,15 @@
 
 namespace tv {
 namespace {
+std::atomic<bool> g_active{false};  // passive by default
 std::atomic<bool> g_chmod_quoting{true};
 std::once_flag g_init_once;
 std::atomic<bool> g_initialised{false};
 }  // namespace
 
-bool SetActiveMode(bool active) {
-    bool previous = active_mode();
-    set_active_mode(active);
-    return previous;
-}
+bool SetActiveMode(bool active) { return g_active.exchange(active); }
 
-bool GetActiveMode() { return active_mode(); }
+bool GetActiveMode() { return g_active.load(); }
 
 bool SetChmodQuoting(bool quoted) { return g_chmod_quoting.exchange(quoted); }
 

@@ -2,10 +2,6 @@
 // Process-wide switches of the transfer layer, shared by every client on every
 // thread. They change only while no transfer is starting (capability tests, the
 // folder browser's connection fall-back); each operation reads them once at its start.
-//
-// The active-mode flag itself lives in state/ftp_mode.h, because the installation
-// record (state/) sets it when it loads a record and state/ sits below transfer/.
-#include "state/ftp_mode.h"
 
 namespace tv {
 

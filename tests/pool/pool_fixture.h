@@ -14,7 +14,7 @@
 #include "package/archive.h"
 #include "state/installer_log.h"
 #include "support/test_support.h"
-#include "transfer/upload_pool.h"
+#include "engine/pool/upload_pool.h"
 
 namespace tv::test {
 

@@ -1,7 +1,7 @@
 // Wave planning of delete and permissions jobs: children before their folders.
 #include <gtest/gtest.h>
 
-#include "transfer/upload_pool_item.h"
+#include "engine/pool/upload_pool_item.h"
 
 namespace tv {
 namespace {

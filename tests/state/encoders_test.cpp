@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "state/encoders.h"
+#include "transfer/encoders.h"
 
 namespace tv {
 namespace {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <unistd.h>
 
-#include "state/ftp_mode.h"
 #include "state/install_record.h"
 #include "support/temp_dir.h"
 
@@ -20,9 +19,7 @@ protected:
         package.package_name = "Shop";
         package.packager_version = "3.0";
         package.product_version = "1.2.3";
-        set_active_mode(false);
     }
-    void TearDown() override { set_active_mode(false); }
 
     InstallSettings remote(const std::string& user) {
         InstallSettings s;
@@ -86,9 +83,9 @@ TEST(StageWord, Table) {
 TEST_F(InstallRecordTest, SaveListLoadRemove) {
     InstallSettings s = remote("bob");
     ProgressSteps steps{true, true, true, false, false};
-    set_active_mode(true);
     {
         InstallRecord r(s, steps, package, roots);
+        r.set_passive_mode(false);
         steps[3] = true;  // later changes are not what the record saves
         ASSERT_TRUE(r.save());
         ProgressSteps saved{};
@@ -98,11 +95,11 @@ TEST_F(InstallRecordTest, SaveListLoadRemove) {
     {
         steps = ProgressSteps{false, true, true, false, true};
         InstallRecord again(s, steps, package, roots);  // same target: same key
+        again.set_passive_mode(false);
         ASSERT_TRUE(again.save());
     }
     InstallSettings other_user = remote("alice");
     ProgressSteps none{};
-    set_active_mode(false);
     ASSERT_TRUE(InstallRecord(other_user, none, package, roots).save());
 
     std::vector<std::string> found = keys(package);
@@ -122,10 +119,10 @@ TEST_F(InstallRecordTest, SaveListLoadRemove) {
     EXPECT_EQ(ctx.ftp_password, "typed");
     EXPECT_EQ(ctx.http_url, "http://www.example.test/");
     EXPECT_EQ(ctx_steps, (ProgressSteps{false, false, true, false, true}));
-    EXPECT_TRUE(active_mode()) << "saved with passive mode off";
+    EXPECT_FALSE(r.passive_mode()) << "saved with passive mode off";
 
     ASSERT_TRUE(r.load(installation_key(other_user)));
-    EXPECT_FALSE(active_mode());
+    EXPECT_TRUE(r.passive_mode());
     EXPECT_EQ(ctx_steps, ProgressSteps{});
 
     EXPECT_TRUE(r.remove(installation_key(s)));
@@ -140,10 +137,10 @@ TEST_F(InstallRecordTest, MissingPackageListsNothingAndLoadGivesDefaults) {
     InstallRecord r(ctx, st, package, roots);
     std::vector<std::string> out;
     EXPECT_FALSE(r.list_installations(out));
-    set_active_mode(true);
+    r.set_passive_mode(false);
     ASSERT_TRUE(r.load("00000000000000000000000000000000"));
     EXPECT_EQ(st, ProgressSteps{});
-    EXPECT_FALSE(active_mode());  // passive unless the record says otherwise
+    EXPECT_TRUE(r.passive_mode());  // passive unless the record says otherwise
     EXPECT_EQ(ctx.ftp_port, 21);
 }
 

@@ -12,7 +12,7 @@
 #include "engine/installation_chain_messages.h"
 #include "engine/installation_chain_target.h"
 #include "platform/translate.h"
-#include "state/encoders.h"
+#include "transfer/encoders.h"
 #include "state/install_record.h"
 #include "transfer/transfer_switches.h"
 
@@ -211,6 +211,7 @@ bool InstallRun::save_record() {
   tv::RecordPackage p{info_->package_id, info_->package_name, info_->packager_version,
                       info_->product_version};
   tv::InstallRecord record(ctx_->settings(), ctx_->steps(), p);
+  record.set_passive_mode(!tv::GetActiveMode());
   const bool saved = record.save();
   return record.store().flush() && saved;
 }

@@ -1,13 +1,13 @@
-#include "transfer/upload_pool_thread.h"
+#include "engine/pool/upload_pool_thread.h"
 
 #include <chrono>
 #include <optional>
 
-#include "state/encoders.h"
-#include "state/sem_guard.h"
+#include "transfer/encoders.h"
+#include "platform/sem_guard.h"
 #include "transfer/ftp_error_text.h"
-#include "transfer/upload_pool.h"
-#include "transfer/upload_pool_source.h"
+#include "engine/pool/upload_pool.h"
+#include "engine/pool/upload_pool_source.h"
 
 namespace tv {
 

@@ -1,13 +1,13 @@
-#include "transfer/upload_pool.h"
+#include "engine/pool/upload_pool.h"
 
 #include <algorithm>
 #include <thread>
 
 #include "package/safe_path.h"
 #include "state/installer_log.h"
-#include "state/sem_guard.h"
+#include "platform/sem_guard.h"
 #include "transfer/ftp_error_text.h"
-#include "transfer/upload_pool_thread.h"
+#include "engine/pool/upload_pool_thread.h"
 
 namespace tv {
 

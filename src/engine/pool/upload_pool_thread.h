@@ -10,7 +10,7 @@
 
 #include "engine/server_caps.h"
 #include "transfer/ftp_client.h"
-#include "transfer/upload_pool_item.h"
+#include "engine/pool/upload_pool_item.h"
 
 namespace tv {
 

@@ -1,9 +1,9 @@
-#include "transfer/upload_pool_source.h"
+#include "engine/pool/upload_pool_source.h"
 
 #include <algorithm>
 
-#include "transfer/upload_pool.h"
-#include "transfer/upload_pool_thread.h"
+#include "engine/pool/upload_pool.h"
+#include "engine/pool/upload_pool_thread.h"
 
 namespace tv {
 

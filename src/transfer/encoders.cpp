@@ -1,4 +1,4 @@
-#include "state/encoders.h"
+#include "transfer/encoders.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "transfer/upload_pool_item.h"
+#include "engine/pool/upload_pool_item.h"
 
 namespace tv {
 

@@ -23,11 +23,11 @@
 #include "engine/engine_codes.h"
 #include "engine/listeners.h"
 #include "engine/server_caps.h"
-#include "engine/upload_pool_control.h"
+#include "engine/pool/upload_pool_control.h"
 #include "package/archive.h"
 #include "state/install_settings.h"
 #include "transfer/ftp_client.h"
-#include "transfer/upload_pool_item.h"
+#include "engine/pool/upload_pool_item.h"
 
 namespace tv {
 

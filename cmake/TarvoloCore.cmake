@@ -1,0 +1,17 @@
+# tarvolo_core_library(NAME [SUBDIRS dir...] LINKS target...)
+# One static library of the core from the .cpp files directly in this folder (and in the
+# named subfolders); ui/ subfolders are windows and never part of it.
+function(tarvolo_core_library name)
+  cmake_parse_arguments(L "" "" "SUBDIRS;LINKS" ${ARGN})
+  set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(sub ${L_SUBDIRS})
+    list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${globs})
+  if(NOT sources)
+    set(sources ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${L_LINKS})
+endfunction()
