@@ -34,6 +34,22 @@ class Probes {
     return ok;
   }
 
+  // The probe steps, in the table's order.
+  bool upload_encoded_file() { return upload(ctx_.package().encoded_test_file, "encoded file"); }
+  bool upload_setup_script() { return upload(ctx_.package().setup_script, "setup script"); }
+  bool loader_version_probe();
+  bool uname_probe();
+  bool testmode_probe();
+  bool machine_probe();
+  bool extension_dir_probe();
+  bool can_append_probe();
+  bool bad_extensions_probe();
+  bool server_software_probe();
+  bool loaders_loaded_probe();
+  bool gzip_probe();
+  bool unzip_probe();
+  bool php_version_probe();
+
  private:
   bool probe();
   bool upload(const NamedFile& file, const char* what);
@@ -101,24 +117,73 @@ void Probes::ask_flag(int code, const char* command, const char* suffix,
   log_value(code, caps_.*field);
 }
 
+// The probes in the order the server sees them. A step with a status announces it first;
+// a step without one announces itself (it may be skipped, or send two). A plain yes/no
+// question needs no function of its own: command, log suffix and the flag it sets.
+struct Probe {
+  int status = 0;
+  bool (Probes::*step)() = nullptr;
+  const char* command = nullptr;
+  const char* suffix = nullptr;
+  uint8_t ServerCaps::*field = nullptr;
+};
+
+const Probe* probe_table(size_t& count) {
+  using namespace probe_status;
+  static const Probe kProbes[] = {
+      {encoded_upload, &Probes::upload_encoded_file},
+      {setup_upload, &Probes::upload_setup_script},
+      {0, &Probes::loader_version_probe},
+      {uname, &Probes::uname_probe},
+      {testmode, &Probes::testmode_probe},
+      {uname_m, &Probes::machine_probe},
+      {extension_dir, &Probes::extension_dir_probe},
+      {can_write, nullptr, "can-write", " canwrite\n", &ServerCaps::can_write},
+      {0, &Probes::can_append_probe},
+      {bad_extensions, &Probes::bad_extensions_probe},
+      {server_software, &Probes::server_software_probe},
+      {0, &Probes::loaders_loaded_probe},
+      {thread_safe, nullptr, "thread-safe", " ts\n", &ServerCaps::thread_safe},
+      {cgi, nullptr, "cgi", " CGI\n", &ServerCaps::cgi},
+      {debug, nullptr, "debug", " debug\n", &ServerCaps::debug},
+      {test_dl, nullptr, "test-dl", " dl\n", &ServerCaps::test_dl},
+      {safe_mode, nullptr, "safe-mode", " safemode\n", &ServerCaps::safe_mode},
+      {extension_dir_exists, nullptr, "extension-dir-exists", " extdir exists\n",
+       &ServerCaps::extension_folder_exists},
+      {url_open, nullptr, "test-url-open", " url open\n", &ServerCaps::url_open},
+      {gzip, &Probes::gzip_probe},
+      {unzip, &Probes::unzip_probe},
+      {php_version, &Probes::php_version_probe},
+  };
+  count = sizeof kProbes / sizeof kProbes[0];
+  return kProbes;
+}
+
 bool Probes::probe() {
+  size_t count = 0;
+  const Probe* table = probe_table(count);
+  for (size_t i = 0; i < count; ++i) {
+    const Probe& p = table[i];
+    if (!control_.keep_going()) return false;
+    if (!p.step) {
+      ask_flag(p.status, p.command, p.suffix, p.field);  // announces itself
+      continue;
+    }
+    if (p.status) status(p.status);
+    if (!(this->*p.step)()) return false;
+  }
+  return true;
+}
+
+bool Probes::loader_version_probe() {
   using namespace probe_status;
   const PackageInfo& package = ctx_.package();
-  std::string reply;
-
-  if (!control_.keep_going()) return false;
-  status(encoded_upload);
-  if (!upload(package.encoded_test_file, "encoded file")) return false;
-  if (!control_.keep_going()) return false;
-  status(setup_upload);
-  if (!upload(package.setup_script, "setup script")) return false;
-
-  if (!control_.keep_going()) return false;
   status(encoded_url);
   const std::string encoded_url = helper_script_url(s_, package.encoded_test_file.name);
   const std::string encoded_shown = helper_script_url(shown_, package.encoded_test_file.name);
   log("Encoded PHP script URL : " + encoded_shown + "\n");
   status(loader_version);
+  std::string reply;
   if (client_.Get(encoded_url + "?cmd=version", reply, true) != 0) {
     log("Error testing server caps - " + encoded_shown + "\n");
     return false;
@@ -130,11 +195,14 @@ bool Probes::probe() {
     caps_.loader_present = 0;
     log("Loaders not present: response: \n\n" + loggable_reply(reply) + "\n\n");
   }
+  return true;
+}
 
-  if (!control_.keep_going()) return false;
+// Fatal when the setup script does not answer: every later probe asks it.
+bool Probes::uname_probe() {
   const std::string setup_shown = setup_script_url(shown_);
   log("Config script URL: " + setup_shown + "\n");
-  status(uname);
+  std::string reply;
   if (client_.Get(setup_request_url(s_, "uname"), reply, true) != 0) {
     log("Error testing server caps - " + setup_shown + "\n");
     return false;
@@ -144,10 +212,11 @@ bool Probes::probe() {
     return false;
   }
   set_caps_text(caps_.uname, reply);
+  return true;
+}
 
-  if (!control_.keep_going()) return false;
-  status(testmode);
-  std::string file_mode, folder_mode;
+bool Probes::testmode_probe() {
+  std::string reply, file_mode, folder_mode;
   if (ask("testmode", " testmode\n", reply) && !reply.empty() &&
       parse_testmode(reply, file_mode, folder_mode)) {
     set_caps_text(caps_.uploaded_file_permission, file_mode);
@@ -158,9 +227,10 @@ bool Probes::probe() {
   }
   log(std::string("Uploaded file permission: ") + caps_.uploaded_file_permission + "\n");
   log(std::string("Uploaded folder permission: ") + caps_.uploaded_folder_permission + "\n");
+  return true;
+}
 
-  if (!control_.keep_going()) return false;
-  status(uname_m);
+bool Probes::machine_probe() {
   std::string machine_reply;
   ask("uname-m", " uname-m\n", machine_reply);
   const std::string full(caps_.uname);
@@ -173,86 +243,80 @@ bool Probes::probe() {
   }
   log("Server UNAME : " + loggable_reply(full) + "\n");
   log("Server UNAME -m : " + loggable_reply(machine_reply) + "\n");
+  return true;
+}
 
-  if (!control_.keep_going()) return false;
-  status(extension_dir);
+bool Probes::extension_dir_probe() {
+  std::string reply;
   ask("extensions-dir", " ext dir\n", reply);
   set_caps_text(caps_.extension_folder, reply);
   log(std::string("PHP extensions folder: ") + caps_.extension_folder + "\n");
+  return true;
+}
 
-  if (!control_.keep_going()) return false;
-  ask_flag(can_write, "can-write", " canwrite\n", &ServerCaps::can_write);
-
-  if (!control_.keep_going()) return false;
+// Appending is only worth asking when the utility file could be made writable by chmod.
+bool Probes::can_append_probe() {
   if (s_.remote && caps_.chmod_works) {
     std::string account = ftp_login_dir_url(s_);
     if (account.back() != '/') account += '/';
     client_.FTPSetPermission(account, s_.work_path + "/" + s_.utility_file_1, "666", false);
-    ask_flag(can_append, "can-append", " can append\n", &ServerCaps::can_append);
+    ask_flag(probe_status::can_append, "can-append", " can append\n", &ServerCaps::can_append);
   } else {
     caps_.can_append = 0;
   }
+  return true;
+}
 
-  if (!control_.keep_going()) return false;
-  status(bad_extensions);
+bool Probes::bad_extensions_probe() {
+  std::string reply;
   ask("get-bad-extensions", " bad extensions\n", reply);
   caps_.debugger_extension = reply.find("dbg") != std::string::npos;
   caps_.ixed_extension = reply.find("ixed") != std::string::npos;
   log("Server caps id 40 : " + loggable_reply(reply) + "i\n");
+  return true;
+}
 
-  if (!control_.keep_going()) return false;
-  status(server_software);
+bool Probes::server_software_probe() {
+  std::string reply;
   ask("server-software", " server soft\n", reply);
   const char* software = reply.find("Apache") != std::string::npos ? "Apache"
                          : reply.find("IIS") != std::string::npos  ? "IIS"
                                                                     : "Unknown";
   set_caps_text(caps_.server_software, software);
   log(std::string("Server caps id 25 : ") + software + "\n");
+  return true;
+}
 
-  if (!control_.keep_going()) return false;
+bool Probes::loaders_loaded_probe() {
+  using namespace probe_status;
   if (caps_.loader_present) {
     ask_flag(loaders_loaded, "loaders-loaded", " loaders loaded\n", &ServerCaps::loaders_loaded);
   } else {
     caps_.loaders_loaded = 0;
     log_value(loaders_loaded, 0);
   }
+  return true;
+}
 
-  struct FlagProbe {
-    int code;
-    const char* command;
-    const char* suffix;
-    uint8_t ServerCaps::*field;
-  };
-  static const FlagProbe kFlags[] = {
-      {thread_safe, "thread-safe", " ts\n", &ServerCaps::thread_safe},
-      {cgi, "cgi", " CGI\n", &ServerCaps::cgi},
-      {debug, "debug", " debug\n", &ServerCaps::debug},
-      {test_dl, "test-dl", " dl\n", &ServerCaps::test_dl},
-      {safe_mode, "safe-mode", " safemode\n", &ServerCaps::safe_mode},
-      {extension_dir_exists, "extension-dir-exists", " extdir exists\n",
-       &ServerCaps::extension_folder_exists},
-      {url_open, "test-url-open", " url open\n", &ServerCaps::url_open},
-  };
-  for (const auto& f : kFlags) {
-    if (!control_.keep_going()) return false;
-    ask_flag(f.code, f.command, f.suffix, f.field);
-  }
-
-  if (!control_.keep_going()) return false;
-  status(gzip);
+bool Probes::gzip_probe() {
+  std::string reply;
   const bool gzip_answered = ask("test-gzip", " gzip\n", reply);
   if (reply.size() > 10)
     log("Error testing GZip support : response: \n\n" + loggable_reply(reply) + "\n\n");
   caps_.gzip = gzip_answered && reply_truth(reply);
-  log_value(gzip, caps_.gzip);
+  log_value(probe_status::gzip, caps_.gzip);
+  return true;
+}
 
-  if (!control_.keep_going()) return false;
-  status(unzip);
+bool Probes::unzip_probe() {
+  std::string reply;
   caps_.unzip = ask("test-unzip", " unzip\n", reply) && reply_says_unzip(reply);
-  log_value(unzip, caps_.unzip);
+  log_value(probe_status::unzip, caps_.unzip);
+  return true;
+}
 
-  if (!control_.keep_going()) return false;
-  status(php_version);
+bool Probes::php_version_probe() {
+  std::string reply;
   ask("php-version", " PHP version\n", reply);
   log("Version of PHP installed on server : " + loggable_reply(reply) + "\n");
   set_caps_text(caps_.php_version, reply);
