@@ -226,6 +226,25 @@ TEST_F(TarvoloInstall, UsageErrors) {
   }
 }
 
+// A package folder name from the command line is checked as the folder dialog checks it: a
+// name that would reach outside the target folder or into FTP commands installs nothing.
+TEST_F(TarvoloInstall, PackageFolderNameIsChecked) {
+  Package pkg(2, 100, false);
+  for (const char* name : {"../up", "a/b", "x\r\nDELE y", ".."}) {
+    TempDir target("tarvolo-install-folder-name");
+    fs::create_directories(target.file("www"));
+    Installer run({pkg.installer(), "--local", target.file("www"), "--package-folder", name,
+                   "--log-dir", logs.path(), "--yes"},
+                  env());
+    const RunResult r = run.finish();
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_NE(r.err.find("Please enter a valid name for the package folder."), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::is_empty(target.file("www"))) << name;
+    EXPECT_FALSE(fs::exists(target.file("up"))) << name;
+  }
+}
+
 // A damaged installer installs nothing, locally or remotely: one message, status 3, the
 // target as it was, no record of an uploaded package, and the log says where the damage is.
 TEST_F(TarvoloInstall, DamagedPackagesInstallNothing) {

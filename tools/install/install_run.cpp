@@ -11,9 +11,9 @@
 #include "engine/installation_chain.h"
 #include "engine/installation_chain_messages.h"
 #include "engine/installation_chain_target.h"
+#include "engine/pages/done.h"
 #include "platform/translate.h"
 #include "transfer/encoders.h"
-#include "state/install_record.h"
 #include "transfer/transfer_switches.h"
 
 namespace tvinstall {
@@ -194,51 +194,24 @@ InstallRun::Step InstallRun::install() {
   return chain.install_problem() ? Step::failed : Step::ok;
 }
 
-std::string InstallRun::web_address() const {
-  const auto& s = ctx_->settings();
-  if (!s.needs_web_address || s.http_url.empty() || s.http_url == "http://") return {};
-  return s.http_url + (s.package_folder_name.empty() ? "" : s.package_folder_name + "/");
-}
-
-std::string InstallRun::target_description() const {
-  const auto& s = ctx_->settings();
-  const std::string folder = s.package_folder_name.empty() ? "" : s.package_folder_name + "/";
-  if (!s.remote) return with_slash(s.local_dir) + folder;
-  return "ftp://" + s.ftp_host + ":" + std::to_string(s.ftp_port) + "/" + s.ftp_dir + folder;
-}
-
-bool InstallRun::save_record() {
-  tv::RecordPackage p{info_->package_id, info_->package_name, info_->packager_version,
-                      info_->product_version};
-  tv::InstallRecord record(ctx_->settings(), ctx_->steps(), p);
-  record.set_passive_mode(!tv::GetActiveMode());
-  const bool saved = record.save();
-  return record.store().flush() && saved;
-}
-
 // The done page's Finish, without the readme and the browser.
 int InstallRun::done_step(bool problem) {
-  if (problem) {
-    if (!save_record()) console_.warn(tr("The installation record could not be saved."));
-    return fail(tv::install_problem_message());
-  }
+  tv::DonePage done(*ctx_, problem);
+  const tv::DonePage::View view = done.shown();
+  if (!view.permissions_hint.empty()) console_.warn(view.permissions_hint);
+  const tv::DonePage::Finish finish = done.finish(false, false);
+  if (!finish.post_install_page.empty())
+    console_.info(tr("Open the post-install page to finish: ") + finish.post_install_page);
+  if (!finish.record_saved) console_.warn(tr("The installation record could not be saved."));
+  if (problem) return fail(view.message);
   const auto& pkg = *info_;
   const auto& s = ctx_->settings();
-  if (pkg.interactive_post_install && !pkg.post_install_after_config) {
-    if (s.needs_web_address) ctx_->set_step(tv::Step::post_install_script, true);
-    if (!pkg.post_install_script_path.empty() && s.needs_web_address) {
-      std::string url = web_address() + pkg.post_install_script_path;
-      if (const std::string lang = ctx_->current_language(); !lang.empty()) url += "?locale=" + lang;
-      console_.info(tr("Open the post-install page to finish: ") + url);
-    }
-  }
-  if (!save_record()) console_.warn(tr("The installation record could not be saved."));
   ctx_->log().write("tarvolo-install: installation finished.\n");
-  console_.info(tr("Installed ") + pkg.package_name + tr(" into ") + target_description());
-  if (const std::string web = web_address(); !web.empty()) {
+  console_.info(tr("Installed ") + pkg.package_name + tr(" into ") + tv::installed_target(s));
+  if (const std::string web = tv::installed_web_address(s); !web.empty()) {
     console_.info(tr("Web address: ") + web);
-    if (!pkg.launch_page_path.empty())
-      console_.info(tr("Application page: ") + web + pkg.launch_page_path);
+    if (const std::string page = done.application_page(); !page.empty())
+      console_.info(tr("Application page: ") + page);
   }
   if (!pkg.config_files.empty())
     console_.info(tr("The application must be configured before use."));
@@ -287,8 +260,7 @@ int InstallRun::run() {
   if (s == Step::damaged) return exit_damaged;
   if (s == Step::ok) s = apply_options();
   if (s == Step::ok) s = ask_passwords();
-  if (s == Step::ok && !ctx_->settings().remote) s = prepare_local_folder();
-  if (s == Step::ok) s = account_check();
+  if (s == Step::ok) s = check_target();
   if (s == Step::ok) s = web_test();
   if (s == Step::cancelled || interrupts_.load() > 0) return ctx_ ? rollback(true) : exit_cancelled;
   // A failed check leaves the work folder it made; take it away as a cancel in the wizard would.

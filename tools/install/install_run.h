@@ -9,6 +9,7 @@
 #include "console.h"
 #include "engine/install_context.h"
 #include "engine/installation_chain_events.h"
+#include "engine/pages/account_check.h"
 #include "options.h"
 
 namespace tvinstall {
@@ -36,8 +37,9 @@ class InstallRun {
   Step open_package();
   Step apply_options();
   Step ask_passwords();
-  Step prepare_local_folder();
-  Step account_check();
+  // The install location or the FTP account, then the account check.
+  Step check_target();
+  Step account_check(tv::AccountCheck& check);
   Step web_test();
   Step install();
   int done_step(bool problem);
@@ -48,9 +50,6 @@ class InstallRun {
   Wait next_event(tv::ChainEvent& e);
   // Stops the newest task and drops what it reported.
   void abort_task();
-  bool save_record();
-  std::string target_description() const;
-  std::string web_address() const;
 
   const Options& o_;
   Console& console_;
@@ -62,7 +61,6 @@ class InstallRun {
   std::unique_ptr<tv::PackageInfo> info_;
   std::unique_ptr<tv::InstallContext> ctx_;
   tv::ChainEventQueue queue_;
-  bool detected_ = false;
 };
 
 }  // namespace tvinstall

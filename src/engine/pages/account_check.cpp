@@ -1,0 +1,87 @@
+#include "engine/pages/account_check.h"
+
+#include "engine/engine_codes.h"
+#include "engine/install_context.h"
+#include "engine/installation_chain_messages.h"
+#include "engine/pages/page_helpers.h"
+#include "platform/translate.h"
+
+namespace tv {
+
+AccountCheck::AccountCheck(InstallContext& ctx, bool keep_given_address)
+    : ctx_(ctx), keep_given_address_(keep_given_address) {}
+
+void AccountCheck::reset() {
+  running_ = passed_ = detection_reported_ = detection_ok_ = false;
+}
+
+AccountCheck::Decision AccountCheck::start() {
+  running_ = true;
+  passed_ = detection_reported_ = detection_ok_ = false;
+  return {Do::show_status, please_wait(check_step_text(check_step::network))};
+}
+
+AccountCheck::Decision AccountCheck::on_check_step(int code) {
+  if (passed_) return {};
+  if (code == check_step::web_address) {
+    if (keep_given_address_) {
+      passed_ = true;
+      return {Do::stop_detection, {}};
+    }
+    return {Do::detecting, please_wait({})};
+  }
+  return {Do::show_status, please_wait(check_step_text(code))};
+}
+
+AccountCheck::Decision AccountCheck::on_prepared() {
+  ctx_.check_flags().account_checked = true;
+  return {};
+}
+
+AccountCheck::Decision AccountCheck::on_web_result(bool ok) {
+  if (passed_) return {};
+  detection_reported_ = true;
+  detection_ok_ = ok;
+  // A local check reports false without detecting anything.
+  if (ctx_.settings().remote)
+    ctx_.log().write(ok ? "HTTP settings detection callback - success.\n"
+                        : "HTTP settings detection callback - failed.\n");
+  return {Do::passed, {}};
+}
+
+AccountCheck::Decision AccountCheck::on_check_failed(long, int result_code,
+                                                     const std::string& text) {
+  if (passed_) return {};
+  detection_reported_ = true;
+  running_ = false;
+  if (is_clash(text)) return {Do::ask_clash, clash_question(ctx_.package_folder_name())};
+  return {Do::failed, check_failure_message(text, ctx_.caps, result_code)};
+}
+
+AccountCheck::Decision AccountCheck::clash_answered(bool yes) {
+  if (!yes) return {Do::declined, {}};
+  ctx_.check_flags().clash_accepted = true;
+  Decision d = start();
+  d.what = Do::restart;
+  return d;
+}
+
+AccountCheck::Decision AccountCheck::on_task_ended() {
+  if (passed_) return {};
+  if (ctx_.check_flags().account_checked) {
+    passed_ = true;
+    return {Do::passed, {}};
+  }
+  running_ = false;
+  return {Do::failed, tr("The account check ended without a result.")};
+}
+
+AccountCheck::Timer AccountCheck::on_timer() {
+  if (!ctx_.check_flags().account_checked) return Timer::again;
+  passed_ = true;
+  if (detection_reported_) return Timer::stop;
+  ctx_.log().write("HTTP settings detection timed out.\n");
+  return Timer::give_up;
+}
+
+}  // namespace tv

@@ -1,0 +1,71 @@
+#pragma once
+// The account check as the FTP account and install location pages drive it. Reports in,
+// decisions out: nothing here blocks, sleeps or touches a window. The front end starts the
+// check_account task, hands every report of it to the matching on_ call on its own thread, and
+// does what the returned decision says.
+#include <string>
+
+namespace tv {
+
+class InstallContext;
+
+class AccountCheck {
+ public:
+  enum class Do {
+    nothing,         // keep waiting
+    show_status,     // text: "Please wait: ..." for a check step
+    detecting,       // text: "Please wait"; the web address detection runs
+    stop_detection,  // the web address was given: abort the task; the check has passed
+    ask_clash,       // text: the Yes/No question; answer with clash_answered()
+    restart,         // start check_account again
+    failed,          // text: the message (a page adds with_retry_hint); the normal state again
+    declined,        // the clash was not accepted: the normal state again
+    passed,          // the target is prepared and the detection has ended; move on
+  };
+  struct Decision {
+    Do what = Do::nothing;
+    std::string text;
+  };
+
+  // `keep_given_address`: a web address the user gave wins over a detected one, so the
+  // detection is stopped as soon as it begins.
+  explicit AccountCheck(InstallContext& ctx, bool keep_given_address = false);
+
+  // Before the task starts: the first status text.
+  Decision start();
+  // Back to the page's normal state (page shown, or after a failure).
+  void reset();
+
+  Decision on_check_step(int code);
+  Decision on_prepared();
+  Decision on_web_result(bool ok);
+  Decision on_check_failed(long response_code, int result_code, const std::string& text);
+  Decision clash_answered(bool yes);
+  // The task has gone without its last report: passed when the target was prepared (the
+  // detection was stopped or ended without a word: as after a failed one), else failed.
+  Decision on_task_ended();
+
+  // The 5-second guard of the detection: what the front end's timer does when it fires.
+  enum class Timer {
+    again,    // the target is not prepared yet: run another 5 seconds
+    stop,     // the detection has reported: nothing more
+    give_up,  // prepared but no detection result: abort the task and move on as after a
+              // failed detection
+  };
+  Timer on_timer();
+  static constexpr int guard_ms = 5000;
+
+  // Started and neither failed nor declined since: the page lets the user on.
+  bool started() const { return running_ || passed_; }
+  bool detection_ok() const { return detection_ok_; }
+
+ private:
+  InstallContext& ctx_;
+  bool keep_given_address_;
+  bool running_ = false;             // checks_running
+  bool passed_ = false;              // checks_passed: later reports are ignored
+  bool detection_reported_ = false;
+  bool detection_ok_ = false;
+};
+
+}  // namespace tv

@@ -1,0 +1,110 @@
+#include "engine/pages/ftp_account.h"
+
+#include <climits>
+#include <cstdlib>
+
+#include "engine/install_context.h"
+#include "engine/pages/page_helpers.h"
+#include "platform/translate.h"
+
+namespace tv {
+
+namespace {
+
+int port_of(const std::string& text) {
+  if (text.empty()) return 21;
+  // The field takes digits only; a value too large for an int stays too large.
+  const long v = std::strtol(text.c_str(), nullptr, 10);
+  return v > INT_MAX ? INT_MAX : static_cast<int>(v);
+}
+
+}  // namespace
+
+FtpAccountDetails read_ftp_fields(const FtpAccountFields& typed) {
+  FtpAccountDetails d;
+  d.host = trim_text(typed.host);
+  d.port = port_of(trim_text(typed.port));
+  d.user = trim_text(typed.user);
+  d.password = trim_text(typed.password);
+  d.folder = trim_text(typed.folder);
+  for (auto& c : d.folder)
+    if (c == '\\') c = '/';
+  if (!d.folder.empty() && d.folder.back() != '/') d.folder += '/';
+  return d;
+}
+
+std::string ftp_account_refusal(const FtpAccountDetails& d, bool with_folder) {
+  if (d.user.empty()) return tr("Please enter a username and password,\nthen try again.");
+  if (d.host.empty()) return tr("Please enter the address of an FTP server,\nthen try again.");
+  if (with_folder && !d.folder.empty() &&
+      (d.folder[0] == '/' || (d.folder.size() > 1 && d.folder[1] == ':')))
+    return tr("You have entered an absolute path for the install folder,\nbut an absolute path "
+              "can not be used.\n\n") +
+           tr("Please enter the path of the install folder relative to\nthe ftp account's home "
+              "folder, then click Next to continue.");
+  return {};
+}
+
+void store_ftp_account(InstallContext& ctx, const FtpAccountDetails& d) {
+  // This is the remote target's page, also when the package skips the installation type page.
+  ctx.set_remote(true);
+  ctx.set_ftp_account(d.host, d.port, d.user, d.password, d.folder);
+  ctx.log().write("New FTP details: " + ftp_url(ctx.settings()) + "\n");
+}
+
+FtpAccount::FtpAccount(InstallContext& ctx) : ctx_(ctx), check_(ctx) {}
+
+FtpAccount::Seen FtpAccount::seen_now() const {
+  const InstallSettings& s = ctx_.settings();
+  return {s.ftp_port, s.package_folder_name, s.ftp_password, s.ftp_host, s.ftp_user, s.ftp_dir};
+}
+
+void FtpAccount::restore() {
+  seen_ = seen_now();
+  check_.reset();
+}
+
+FtpAccount::View FtpAccount::shown() {
+  restore();
+  const InstallSettings& s = ctx_.settings();
+  View v;
+  v.fields = {s.ftp_host, std::to_string(s.ftp_port), s.ftp_user, s.ftp_password, s.ftp_dir};
+  v.details_read_only = ctx_.chosen_action() == chosen::continue_install ||
+                        ctx_.chosen_action() == chosen::configure;
+  v.title = tr("Remote Server Details");
+  if (v.details_read_only) {
+    v.subtitle = tr("Enter your FTP account password, then click Next to continue.");
+  } else {
+    v.subtitle = tr("Enter the details of your FTP account and install location");
+    v.status = tr("Click Next to begin uploading, or Cancel to exit this program.");
+  }
+  return v;
+}
+
+FtpAccount::Decision FtpAccount::leave(const FtpAccountFields& typed, bool forward) {
+  const FtpAccountDetails d = read_ftp_fields(typed);
+  store_ftp_account(ctx_, d);
+  // Configuring touches nothing on the server until the configuration tool runs.
+  if (ctx_.chosen_action() == chosen::configure || !forward) return {};
+  if (std::string refusal = ftp_account_refusal(d); !refusal.empty())
+    return {Leave::refuse, refusal};
+  if (seen_now() != seen_) {
+    // Another target: what the checks made and found belongs to the old one.
+    seen_ = seen_now();
+    ctx_.steps().fill(false);
+    ctx_.check_flags().clear();
+    ctx_.new_work_folder();
+    check_.reset();
+    return {Leave::start_over, please_wait(tr("Removing temporary installation files"))};
+  }
+  return start_checks();
+}
+
+FtpAccount::Decision FtpAccount::removal_done() { return start_checks(); }
+
+FtpAccount::Decision FtpAccount::start_checks() {
+  if (check_.started() || ctx_.check_flags().account_checked) return {};
+  return {Leave::start_checks, check_.start().text};
+}
+
+}  // namespace tv

@@ -1,0 +1,80 @@
+#pragma once
+// The FTP account page: the account fields with their rules, and when leaving the page lets
+// the user on, starts over with a new work folder, or starts the account check.
+#include <string>
+
+#include "engine/pages/account_check.h"
+
+namespace tv {
+
+class InstallContext;
+
+// The five fields as typed.
+struct FtpAccountFields {
+  std::string host, port, user, password, folder;
+};
+
+// The fields as they are stored.
+struct FtpAccountDetails {
+  std::string host;
+  int port = 21;
+  std::string user, password, folder;
+};
+
+// Each field trimmed; port 21 when empty; the folder with "/" for every "\" and a trailing "/".
+FtpAccountDetails read_ftp_fields(const FtpAccountFields& typed);
+// Empty when the account may be used; else the message: user name, host, then an absolute
+// folder (the folder is relative to the account's login folder). The Browse button asks
+// only for the login (`with_folder` false).
+std::string ftp_account_refusal(const FtpAccountDetails& details, bool with_folder = true);
+// Stores the details as the remote target's account and logs them (without the password).
+void store_ftp_account(InstallContext& ctx, const FtpAccountDetails& details);
+
+class FtpAccount {
+ public:
+  explicit FtpAccount(InstallContext& ctx);
+
+  struct View {
+    FtpAccountFields fields;
+    // Continuing or configuring an installation: only the password can be changed.
+    bool details_read_only = false;
+    std::string title, subtitle, status;
+  };
+  // Page shown: the normal state, and the fields from the settings.
+  View shown();
+  // The normal state again after a failed or declined check: the details as they are now
+  // count as seen, and the check starts afresh.
+  void restore();
+
+  enum class Leave {
+    allow,
+    refuse,        // text: the message; stay
+    start_over,    // text: the status; start remove_installation, then call removal_done()
+    start_checks,  // text: the status; start check_account (and the 5-second guard)
+  };
+  struct Decision {
+    Leave what = Leave::allow;
+    std::string text;
+  };
+  Decision leave(const FtpAccountFields& typed, bool forward);
+  // The removal that start_over began has ended.
+  Decision removal_done();
+
+  AccountCheck& check() { return check_; }
+
+ private:
+  // What leave() compares to see whether the user changed the target.
+  struct Seen {
+    int port = 0;
+    std::string package_folder, password, host, user, folder;
+    bool operator==(const Seen&) const = default;
+  };
+  Seen seen_now() const;
+  Decision start_checks();
+
+  InstallContext& ctx_;
+  AccountCheck check_;
+  Seen seen_;
+};
+
+}  // namespace tv

@@ -1,0 +1,46 @@
+#include "engine/pages/review.h"
+
+#include "engine/pages/page_helpers.h"
+#include "engine/server_caps.h"
+#include "platform/translate.h"
+#include "state/install_settings.h"
+
+namespace tv {
+
+namespace {
+std::string yes_no(bool v) { return v ? tr("yes") : tr("no"); }
+}  // namespace
+
+std::string review_summary(const InstallSettings& s, const ServerCaps& caps) {
+  std::string t = tr("Installation type:\n") + "\t" +
+                  (s.remote ? tr("Remote install") : tr("Local install")) + "\n\n";
+  if (s.remote) {
+    t += tr("FTP settings:\n");
+    t += tr("\tHost:\t\t") + s.ftp_host + ":" + std::to_string(s.ftp_port) + "\n";
+    t += tr("\tUser:\t\t") + s.ftp_user + "\n";
+    t += tr("\tPassword:\t") + (s.ftp_password.empty() ? "" : "********") + "\n";
+    t += tr("\tDirectory:\t\t") + s.ftp_dir + s.package_folder_name + "\n\n";
+    t += tr("FTP Server Attributes:\n") + tr("\tSet Permissions:\t") + yes_no(caps.chmod_works) +
+         "\n\n";
+  } else {
+    t += tr("Destination Location:\n") + "\t" + s.local_dir + s.package_folder_name + "\n\n";
+  }
+  if (!s.needs_web_address) return t;
+  t += tr("HTTP Settings:\n") + tr("\tDirectory URL:\t") + s.http_url + "\n\n";
+  t += tr("Web Server Attributes:\n") + tr("\tServer Software:\t") + caps.server_software + "\n" +
+       "\n";
+  t += tr("Server PHP Attributes:\n") + tr("\tPHP Version:\t") +
+       fill_numbers("%i.%i.%i\n", caps.php_major, caps.php_minor, caps.php_release);
+  t += tr("\tExt Folder:\t") + caps.extension_folder + "\n";
+  t += tr("\tVeltrax Loaders\n\tInstalled:\t\t");
+  if (caps.loader_present) {
+    // Loaders the server loads itself need no loading at run time.
+    t += fill_numbers("%i.%i\n", caps.loader_major, caps.loader_minor) +
+         tr("\tRun-time Loading:\t") + yes_no(!caps.loaders_loaded);
+  } else {
+    t += tr("no");
+  }
+  return t + "\n";
+}
+
+}  // namespace tv

@@ -1,0 +1,48 @@
+#include "engine/pages/web_test.h"
+
+#include "engine/engine_codes.h"
+#include "engine/install_context.h"
+#include "engine/pages/page_helpers.h"
+
+namespace tv {
+
+namespace {
+// The probes' first status: a new test begins.
+constexpr int status_first_probe = 16;
+}  // namespace
+
+WebTest::WebTest(InstallContext& ctx) : ctx_(ctx) {}
+
+WebTest::Decision WebTest::on_status(int code) {
+  // The removal's statuses are not server tests.
+  if (code == status::removal || code == status::removal_2) return {};
+  if (code == status_first_probe) steps_ = 0;
+  ++steps_;
+  return {Do::show_status,
+          please_wait(fill_numbers("Testing server capabilities (step %i of %i)", steps_,
+                                   server_test_steps))};
+}
+
+WebTest::Decision WebTest::on_web_result(bool ok) {
+  ctx_.check_flags().web_result = ok;
+  return {};
+}
+
+WebTest::Decision WebTest::on_done(int code, const std::string&) {
+  if (code != done::web_tested) return {};
+  ctx_.check_flags().web_checked = true;
+  return {Do::passed, {}};
+}
+
+WebTest::Decision WebTest::on_error(int, const std::string& text) {
+  // The task's request for the web login, compared as it comes (never translated).
+  if (text == "ACCESS") return {Do::ask_login, {}};
+  return {Do::failed, text};
+}
+
+WebTest::Decision WebTest::login_given(const std::string& user, const std::string& password) {
+  ctx_.set_http_login(user, password);
+  return {Do::restart, {}};
+}
+
+}  // namespace tv

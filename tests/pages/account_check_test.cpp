@@ -1,0 +1,219 @@
+// The account check driver fed report sequences as the check_account task sends them: what the
+// front end shows, asks and does for each, the clash question and its restart, the failure
+// messages, the given web address, and the 5-second guard of the detection.
+#include <gtest/gtest.h>
+
+#include "checks/check_rig.h"
+#include "engine/engine_codes.h"
+#include "engine/pages/account_check.h"
+
+namespace tv {
+namespace {
+
+using test::CheckRig;
+using Do = AccountCheck::Do;
+
+// One report of the task: "step N", "prepared", "web 0/1", "failed RESULT TEXT".
+std::string apply(AccountCheck& check, const std::string& report) {
+  AccountCheck::Decision d;
+  if (report.rfind("step ", 0) == 0) {
+    d = check.on_check_step(std::stoi(report.substr(5)));
+  } else if (report == "prepared") {
+    d = check.on_prepared();
+  } else if (report.rfind("web ", 0) == 0) {
+    d = check.on_web_result(report[4] == '1');
+  } else if (report.rfind("failed ", 0) == 0) {
+    const auto space = report.find(' ', 7);
+    d = check.on_check_failed(0, std::stoi(report.substr(7, space - 7)), report.substr(space + 1));
+  } else if (report == "ended") {
+    d = check.on_task_ended();
+  }
+  static const char* const names[] = {"nothing", "show_status", "detecting", "stop_detection",
+                                      "ask_clash", "restart", "failed", "declined", "passed"};
+  return std::string(names[static_cast<int>(d.what)]) + (d.text.empty() ? "" : ": " + d.text);
+}
+
+std::vector<std::string> run(AccountCheck& check, const std::vector<std::string>& reports) {
+  std::vector<std::string> out;
+  for (const auto& r : reports) out.push_back(apply(check, r));
+  return out;
+}
+
+struct Rig {
+  explicit Rig(const std::string& tag, bool remote = true) : rig(tag) {
+    if (remote) rig.remote("ftp.example.com", 21, "www/");
+  }
+  CheckRig rig;
+  InstallContext& ctx() { return *rig.ctx; }
+};
+
+TEST(AccountCheckDriver, RemoteRunShowsEachStepThenPasses) {
+  Rig r("ac_remote");
+  AccountCheck check(r.ctx());
+  EXPECT_EQ(check.start().text, "Please wait: Checking network settings");
+  EXPECT_TRUE(check.started());
+  const auto shown = run(check, {"step 80", "step 85", "step 86", "step 89", "step 87", "step 88",
+                                 "step 81", "step 82", "step 83", "prepared", "step 84", "web 1"});
+  EXPECT_EQ(shown, (std::vector<std::string>{
+                       "show_status: Please wait: Checking network settings",
+                       "show_status: Please wait: Checking ability to create folders",
+                       "show_status: Please wait: Checking ability to upload files",
+                       "show_status: Please wait: Checking ability to overwrite files",
+                       "show_status: Please wait: Checking ability to delete files",
+                       "show_status: Please wait: Checking ability to remove folders",
+                       "show_status: Please wait: Creating work folder",
+                       "show_status: Please wait: Uploading utility file 1/2",
+                       "show_status: Please wait: Uploading utility file 2/2", "nothing",
+                       "detecting: Please wait", "passed"}));
+  EXPECT_TRUE(r.ctx().check_flags().account_checked);
+  EXPECT_TRUE(check.detection_ok());
+  EXPECT_TRUE(r.rig.logged("HTTP settings detection callback - success.\n"));
+}
+
+TEST(AccountCheckDriver, DetectionResultAndItsLogLine) {
+  struct Case {
+    bool remote;
+    bool ok;
+    const char* line;  // "" when nothing is logged
+  };
+  const Case cases[] = {
+      {true, true, "HTTP settings detection callback - success.\n"},
+      {true, false, "HTTP settings detection callback - failed.\n"},
+      // A local check answers false without detecting anything.
+      {false, false, ""},
+  };
+  for (const Case& c : cases) {
+    Rig r("ac_result", c.remote);
+    AccountCheck check(r.ctx());
+    check.start();
+    EXPECT_EQ(apply(check, c.ok ? "web 1" : "web 0"), "passed");
+    EXPECT_EQ(check.detection_ok(), c.ok);
+    if (*c.line)
+      EXPECT_TRUE(r.rig.logged(c.line));
+    else
+      EXPECT_FALSE(r.rig.logged("HTTP settings detection callback"));
+  }
+}
+
+TEST(AccountCheckDriver, GivenAddressStopsTheDetection) {
+  Rig r("ac_given");
+  AccountCheck check(r.ctx(), true);
+  check.start();
+  EXPECT_EQ(run(check, {"step 83", "prepared", "step 84", "web 0", "failed 7 late"}),
+            (std::vector<std::string>{"show_status: Please wait: Uploading utility file 2/2",
+                                      "nothing", "stop_detection", "nothing", "nothing"}));
+  EXPECT_FALSE(r.rig.logged("HTTP settings detection"));
+}
+
+TEST(AccountCheckDriver, ClashAsksAndYesRestartsWithTheClashAccepted) {
+  struct Case {
+    const char* package_folder;
+    const char* question;
+  };
+  const Case cases[] = {
+      {"shop", "The folder 'shop' already exists on the server.\nOverwrite the previous installation?"},
+      {"", "The upload folder is not empty.\nFiles in the upload folder may be overwritten during "
+           "installation.\nContinue?"},
+  };
+  for (const Case& c : cases) {
+    Rig r("ac_clash");
+    r.ctx().set_package_folder_name(c.package_folder);
+    AccountCheck check(r.ctx());
+    check.start();
+    EXPECT_EQ(run(check, {"step 80", "failed 0 CAPS:CLASH"}).back(),
+              std::string("ask_clash: ") + c.question);
+    EXPECT_FALSE(check.started());
+    const AccountCheck::Decision yes = check.clash_answered(true);
+    EXPECT_EQ(yes.what, Do::restart);
+    EXPECT_EQ(yes.text, "Please wait: Checking network settings");
+    EXPECT_TRUE(r.ctx().check_flags().clash_accepted);
+    EXPECT_TRUE(check.started());
+    // The second run reports like a first one.
+    EXPECT_EQ(run(check, {"step 85", "prepared", "step 84", "web 0"}).back(), "passed");
+  }
+  Rig r("ac_clash_no");
+  AccountCheck check(r.ctx());
+  check.start();
+  apply(check, "failed 0 CAPS:CLASH");
+  EXPECT_EQ(check.clash_answered(false).what, Do::declined);
+  EXPECT_FALSE(r.ctx().check_flags().clash_accepted);
+  EXPECT_FALSE(check.started());
+}
+
+TEST(AccountCheckDriver, FailuresBecomeThePagesMessages) {
+  struct Case {
+    bool mkdir_ok, upload_ok;
+    const char* report;
+    const char* message;
+  };
+  const Case cases[] = {
+      {true, true, "failed 67 FTP password incorrect.", "FTP password incorrect."},
+      {false, false, "failed 0 CAPS:553 Can't create",
+       "Unable to create a folder on the FTP server.\nPlease check the FTP user has write "
+       "permissions in the target folder.\n\nLast response from FTP server:\n553 Can't create"},
+      {true, false, "failed 7 CAPS:425 No data",
+       "The connection failed while trying to transfer a file,\nalthough creation of a temporary "
+       "folder was possible.\n\nPlease check connection settings.\n\nIt is possible a firewall is "
+       "preventing the FTP connection."},
+  };
+  for (const Case& c : cases) {
+    Rig r("ac_fail");
+    r.ctx().caps.mkdir_ok = c.mkdir_ok;
+    r.ctx().caps.upload_ok = c.upload_ok;
+    AccountCheck check(r.ctx());
+    check.start();
+    EXPECT_EQ(apply(check, c.report), std::string("failed: ") + c.message);
+    // The page is back in its normal state and a late report changes nothing.
+    EXPECT_FALSE(check.started());
+  }
+}
+
+TEST(AccountCheckDriver, TaskGoneWithoutItsLastReport) {
+  Rig r("ac_gone");
+  AccountCheck check(r.ctx());
+  check.start();
+  EXPECT_EQ(run(check, {"step 80", "ended"}).back(),
+            "failed: The account check ended without a result.");
+  // Prepared, then the detection ended without a word: as after a failed detection.
+  check.start();
+  EXPECT_EQ(run(check, {"prepared", "step 84", "ended"}).back(), "passed");
+  EXPECT_FALSE(check.detection_ok());
+}
+
+// The guard fires every 5 seconds; the reports that arrive between ticks are given per tick.
+TEST(AccountCheckDriver, DetectionGuard) {
+  using Timer = AccountCheck::Timer;
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::string>> reports_before_tick;
+    std::vector<Timer> ticks;
+    bool timed_out;
+  };
+  const Case cases[] = {
+      {"prepared late", {{"step 80"}, {"step 81"}, {"prepared"}},
+       {Timer::again, Timer::again, Timer::give_up}, true},
+      {"result before the tick", {{"step 83", "prepared", "step 84", "web 1"}}, {Timer::stop}, false},
+      {"failed detection reported", {{"prepared", "step 84", "web 0"}}, {Timer::stop}, false},
+      {"no result", {{"prepared", "step 84"}}, {Timer::give_up}, true},
+  };
+  for (const Case& c : cases) {
+    Rig r("ac_guard");
+    AccountCheck check(r.ctx());
+    check.start();
+    for (size_t i = 0; i < c.ticks.size(); ++i) {
+      run(check, c.reports_before_tick[i]);
+      EXPECT_EQ(check.on_timer(), c.ticks[i]) << c.name << " tick " << i;
+    }
+    EXPECT_EQ(r.rig.logged("HTTP settings detection timed out.\n"), c.timed_out) << c.name;
+    // Once the guard has let the page go, a late result is ignored.
+    if (c.timed_out) {
+      EXPECT_EQ(apply(check, "web 1"), "nothing") << c.name;
+      EXPECT_FALSE(check.detection_ok());
+      EXPECT_FALSE(r.rig.logged("HTTP settings detection callback"));
+    }
+    EXPECT_TRUE(check.started());
+  }
+}
+
+}  // namespace
+}  // namespace tv

@@ -1,0 +1,116 @@
+// The review page's summary: what it shows for local and remote installations, with and
+// without the web server, and that a password shows neither itself nor its length.
+#include <gtest/gtest.h>
+
+#include "engine/pages/review.h"
+#include "engine/server_caps.h"
+#include "state/install_settings.h"
+
+namespace tv {
+namespace {
+
+InstallSettings remote_settings() {
+  InstallSettings s;
+  s.remote = true;
+  s.ftp_host = "ftp.example.com";
+  s.ftp_port = 2121;
+  s.ftp_user = "anna";
+  s.ftp_password = "s3cret!!";
+  s.ftp_dir = "www/";
+  s.package_folder_name = "shop";
+  return s;
+}
+
+ServerCaps web_caps() {
+  ServerCaps caps;
+  caps.chmod_works = 1;
+  set_caps_text(caps.server_software, "Apache");
+  set_caps_text(caps.extension_folder, "/usr/lib/php/ext");
+  caps.php_major = 8;
+  caps.php_minor = 2;
+  caps.php_release = 7;
+  return caps;
+}
+
+TEST(ReviewSummary, LocalWithoutWebServerShowsTypeAndDestinationOnly) {
+  InstallSettings s;
+  s.local_dir = "/srv/www/";
+  s.package_folder_name = "shop";
+  s.http_url = "http://localhost/";  // not used: nothing about the web server is shown
+  EXPECT_EQ(review_summary(s, web_caps()),
+            "Installation type:\n\tLocal install\n\n"
+            "Destination Location:\n\t/srv/www/shop\n\n");
+}
+
+TEST(ReviewSummary, RemoteWithWebServerAndLoader) {
+  InstallSettings s = remote_settings();
+  s.needs_web_address = true;
+  s.http_url = "http://example.com/";
+  ServerCaps caps = web_caps();
+  caps.loader_present = 1;
+  caps.loader_major = 4;
+  caps.loader_minor = 1;
+  EXPECT_EQ(review_summary(s, caps),
+            "Installation type:\n\tRemote install\n\n"
+            "FTP settings:\n"
+            "\tHost:\t\tftp.example.com:2121\n"
+            "\tUser:\t\tanna\n"
+            "\tPassword:\t********\n"
+            "\tDirectory:\t\twww/shop\n\n"
+            "FTP Server Attributes:\n\tSet Permissions:\tyes\n\n"
+            "HTTP Settings:\n\tDirectory URL:\thttp://example.com/\n\n"
+            "Web Server Attributes:\n\tServer Software:\tApache\n\n"
+            "Server PHP Attributes:\n\tPHP Version:\t8.2.7\n"
+            "\tExt Folder:\t/usr/lib/php/ext\n"
+            "\tVeltrax Loaders\n\tInstalled:\t\t4.1\n\tRun-time Loading:\tyes\n");
+}
+
+TEST(ReviewSummary, PasswordIsMaskedWithoutItsLength) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "\tPassword:\t\n"},
+      {"Q", "\tPassword:\t********\n"},
+      {"s3cret!!", "\tPassword:\t********\n"},
+      {"a much longer pass phrase", "\tPassword:\t********\n"},
+  };
+  for (const auto& [password, line] : cases) {
+    InstallSettings s = remote_settings();
+    s.ftp_password = password;
+    const std::string summary = review_summary(s, ServerCaps{});
+    EXPECT_NE(summary.find(line), std::string::npos) << summary;
+    if (!password.empty()) {
+      EXPECT_EQ(summary.find(password), std::string::npos);
+    }
+  }
+}
+
+TEST(ReviewSummary, LoaderAndPermissionLines) {
+  struct Case {
+    bool present, loaded, chmod;
+    const char* loader_part;
+    const char* permissions;
+  };
+  const Case cases[] = {
+      {false, false, true, "\tInstalled:\t\tno\n", "\tSet Permissions:\tyes\n"},
+      // "loaded" only means something with a loader present.
+      {false, true, false, "\tInstalled:\t\tno\n", "\tSet Permissions:\tno\n"},
+      {true, false, true, "\tInstalled:\t\t4.1\n\tRun-time Loading:\tyes\n", "\tSet Permissions:\tyes\n"},
+      {true, true, true, "\tInstalled:\t\t4.1\n\tRun-time Loading:\tno\n", "\tSet Permissions:\tyes\n"},
+  };
+  for (const Case& c : cases) {
+    InstallSettings s = remote_settings();
+    s.needs_web_address = true;
+    ServerCaps caps = web_caps();
+    caps.loader_present = c.present;
+    caps.loaders_loaded = c.loaded;
+    caps.chmod_works = c.chmod;
+    caps.loader_major = 4;
+    caps.loader_minor = 1;
+    const std::string summary = review_summary(s, caps);
+    const std::string tail = summary.substr(summary.find("\tVeltrax Loaders\n") + 17);
+    EXPECT_EQ(tail, c.loader_part) << c.present << c.loaded;
+    EXPECT_NE(summary.find(c.permissions), std::string::npos) << summary;
+  }
+}
+
+}  // namespace
+}  // namespace tv
