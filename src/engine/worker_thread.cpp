@@ -85,9 +85,11 @@ void InstallerWorkerThread::Entry() {
 }
 
 void InstallerWorkerThread::OnExit() {
-  if (runner) runner->remove(this);
+  // Reported while still listed: a front end that stops once no task runs and nothing is
+  // queued must not miss the result.
   if (task_ == EngineTask::remove_installation && removal_listener)
     removal_listener->OnRemovalResult(result);
+  if (runner) runner->remove(this);
 }
 
 void InstallerWorkerThread::open_gates() {
