@@ -155,7 +155,21 @@ bool InstallContext::run(std::unique_ptr<InstallerWorkerThread> thread) {
   return runner_.start(std::move(thread));
 }
 
-bool InstallContext::start_task(EngineTask task) { return run(make_thread(task)); }
+bool InstallContext::start_task(EngineTask task) {
+  switch (task) {
+    case EngineTask::upload_package: return start_upload_package();
+    case EngineTask::install_local: return start_install_local();
+    case EngineTask::check_loaders: return start_check_loaders();
+    case EngineTask::check_account:
+    case EngineTask::check_web_server:
+    case EngineTask::remove_installation:
+      // They report to a listener that only their caller has.
+      log_.write("Task " + std::to_string(static_cast<int>(task)) +
+                 " not started: it needs its caller's listener\n");
+      return false;
+    default: return run(make_thread(task));
+  }
+}
 
 bool InstallContext::start_check(EngineTask task, CheckListener& listener) {
   auto t = make_thread(task);

@@ -117,7 +117,9 @@ class InstallContext {
   RemovalProgressListener& removal_progress() { return removal_forwarder_; }
   PermissionListener& permission_listener() { return permission_forwarder_; }
 
-  // False (nothing runs, nothing reported) when the thread cannot be created.
+  // False (nothing runs, nothing reported) when the thread cannot be created. The plain start
+  // gives a task what the context owns for it; a task that reports to its caller's own
+  // listener (the checks, the removal) is refused here and logged.
   bool start_task(EngineTask task);
   bool start_check(EngineTask task, CheckListener& listener);  // check_account, check_web_server
   bool start_upload_package();

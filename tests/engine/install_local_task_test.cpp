@@ -198,5 +198,43 @@ TEST(EngineTasks, TaskSevenEndsWithoutReport) {
   EXPECT_EQ(l.calls(), (std::vector<std::string>{"status 2"}));
 }
 
+// The plain start gives a task what the context owns for it, and refuses one that needs a
+// listener only its caller can give, instead of starting it to dereference nothing.
+TEST(EngineTasks, PlainStartSetsWhatTheTaskNeedsOrRefuses) {
+  test::PackageDir d("plain_start");
+  test::put_file(d.installer(), tvpack::assemble_installer(tvpack::Sections{}));
+  SectionTable table(d.installer());
+  table.open();
+  PackageInfo info;
+  InstallContext ctx(info, table, d.driver, d.installer(), "1", "0", "");
+  test::RecordingEngineListener l;
+  ctx.set_listener(&l);
+  ctx.set_step(Step::package_uploaded, true);
+  struct Case {
+    EngineTask task;
+    std::vector<std::string> reports;
+  };
+  for (const Case& c : {Case{EngineTask::upload_package, {"status 1", "done 1 "}},
+                        Case{EngineTask::install_local, {"status 2", "done 2 "}}}) {
+    l.clear();
+    ASSERT_TRUE(ctx.start_task(c.task));
+    ASSERT_TRUE(wait_until([&] { return ctx.running_tasks() == 0; }));
+    EXPECT_EQ(l.calls(), c.reports);
+  }
+  for (EngineTask needs_listener :
+       {EngineTask::check_account, EngineTask::check_web_server, EngineTask::remove_installation}) {
+    l.clear();
+    EXPECT_FALSE(ctx.start_task(needs_listener));
+    EXPECT_EQ(ctx.running_tasks(), 0u);
+    EXPECT_TRUE(l.calls().empty());
+    std::string log;
+    ctx.log().read_all(log);
+    EXPECT_NE(log.find("Task " + std::to_string(static_cast<int>(needs_listener)) +
+                       " not started: it needs its caller's listener\n"),
+              std::string::npos)
+        << log;
+  }
+}
+
 }  // namespace
 }  // namespace tv
