@@ -4,6 +4,8 @@
 // nothing gets set-user, set-group or sticky bits.
 #include <string>
 
+#include "platform/file_io.h"
+
 namespace tv {
 
 // Empty when `name` ("/"-separated, relative) is acceptable, else why not: empty, absolute,
@@ -21,9 +23,7 @@ bool make_folders_below(const std::string& base, const std::string& relative);
 // folder; -1 when the name is unsafe, a component is a link, or the file is not regular.
 int open_file_below(const std::string& base, const std::string& relative);
 
-// Writes all of data to fd, repeating short writes.
-bool write_all(int fd, const char* data, size_t size);
-// The same, then closes fd.
+// write_all, then closes fd.
 bool write_all_and_close(int fd, const char* data, size_t size);
 
 // base + "/" + relative without doubling the separator.
