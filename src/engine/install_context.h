@@ -41,9 +41,11 @@ struct PermissionTable {
 
 class InstallContext {
  public:
+  // The log goes into `log_dir` when given, else beside the program folder (into its parent).
   InstallContext(PackageInfo& package, SectionTable& sections, const std::string& driver_path,
                  const std::string& installer_path, const std::string& version_major,
-                 const std::string& version_minor, const std::string& presets_path);
+                 const std::string& version_minor, const std::string& presets_path,
+                 const std::string& log_dir = {});
   ~InstallContext();
   InstallContext(const InstallContext&) = delete;
   InstallContext& operator=(const InstallContext&) = delete;
