@@ -181,15 +181,25 @@ TEST_P(InstallLocalTask, AlreadyUnpackedReportsCompletionAtOnce) {
 INSTANTIATE_TEST_SUITE_P(TarAndZip, InstallLocalTask, ::testing::Bool(),
                          [](const auto& p) { return p.param ? "zip" : "tar"; });
 
-TEST(EngineTasks, TaskSevenEndsWithoutReport) {
-  test::PackageDir d("task7");
-  test::put_file(d.installer(), tvpack::assemble_installer(tvpack::Sections{}));
-  SectionTable table(d.installer());
-  table.open();
+// A context on an installer without sections, reporting to a recording listener.
+struct EmptyPackage {
+  explicit EmptyPackage(const std::string& tag) : d(tag) {
+    test::put_file(d.installer(), tvpack::assemble_installer(tvpack::Sections{}));
+    table.open();
+    ctx = std::make_unique<InstallContext>(info, table, d.driver, d.installer(), "1", "0", "");
+    ctx->set_listener(&l);
+  }
+  test::PackageDir d;
+  SectionTable table{d.installer()};
   PackageInfo info;
-  InstallContext ctx(info, table, d.driver, d.installer(), "1", "0", "");
   test::RecordingEngineListener l;
-  ctx.set_listener(&l);
+  std::unique_ptr<InstallContext> ctx;
+};
+
+TEST(EngineTasks, TaskSevenEndsWithoutReport) {
+  EmptyPackage p("task7");
+  InstallContext& ctx = *p.ctx;
+  test::RecordingEngineListener& l = p.l;
   ASSERT_TRUE(ctx.start_task(EngineTask::none));
   ASSERT_TRUE(wait_until([&] { return ctx.running_tasks() == 0; }));
   // A package without a known files format: install_local ends silently after its status.
@@ -201,14 +211,9 @@ TEST(EngineTasks, TaskSevenEndsWithoutReport) {
 // The plain start gives a task what the context owns for it, and refuses one that needs a
 // listener only its caller can give, instead of starting it to dereference nothing.
 TEST(EngineTasks, PlainStartSetsWhatTheTaskNeedsOrRefuses) {
-  test::PackageDir d("plain_start");
-  test::put_file(d.installer(), tvpack::assemble_installer(tvpack::Sections{}));
-  SectionTable table(d.installer());
-  table.open();
-  PackageInfo info;
-  InstallContext ctx(info, table, d.driver, d.installer(), "1", "0", "");
-  test::RecordingEngineListener l;
-  ctx.set_listener(&l);
+  EmptyPackage p("plain_start");
+  InstallContext& ctx = *p.ctx;
+  test::RecordingEngineListener& l = p.l;
   ctx.set_step(Step::package_uploaded, true);
   struct Case {
     EngineTask task;
