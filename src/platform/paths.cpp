@@ -63,7 +63,7 @@ std::string program_folder(const std::string& driver_path) {
 }
 
 std::string state_folder() {
-  // The base folder specification ignores relative values.
+  // A relative value is not a usable base folder (the XDG rules say to ignore it).
   if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg == '/')
     return with_slash(xdg) + "tarvolo/";
   const std::string home = home_folder();
