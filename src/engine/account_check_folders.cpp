@@ -9,6 +9,7 @@
 
 #include "engine/account_check.h"
 #include "engine/install_context.h"
+#include "platform/file_io.h"
 #include "platform/translate.h"
 #include "transfer/encoders.h"
 #include "transfer/transfer_switches.h"
@@ -18,17 +19,6 @@ namespace tv {
 namespace {
 
 std::string system_error() { return std::strerror(errno); }
-
-bool write_all(int fd, const std::string& data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 

@@ -42,7 +42,7 @@ LogHeaderInfo header_info(const PackageInfo& p, const std::string& major, const 
 InstallContext::InstallContext(PackageInfo& package, SectionTable& sections,
                                const std::string& driver_path, const std::string& installer_path,
                                const std::string& version_major, const std::string& version_minor,
-                               const std::string& presets_path)
+                               const std::string& presets_path, const std::string& log_dir)
     : package_(package),
       sections_(sections),
       locale_files_(std::make_unique<LocaleFiles>()),
@@ -59,9 +59,10 @@ InstallContext::InstallContext(PackageInfo& package, SectionTable& sections,
   settings_.http_url = "http://";
   if (!presets_path.empty()) read_presets(presets_path, settings_);
   program_folder_ = tv::program_folder(driver_path_);
-  const std::string log_dir = log_folder(program_folder_);
-  InstallerLog::remove_old_logs(log_dir);
-  log_.open(log_dir + log_file_name(std::time(nullptr)));
+  // Old logs are cleared only beside our own program folder, never in a folder we were given.
+  const std::string own_logs = log_folder(program_folder_);
+  InstallerLog::remove_old_logs(own_logs);
+  log_.open_new(log_dir.empty() ? own_logs : log_dir, std::time(nullptr));
   if (!package_.unpack_package_info(installer_path_, sections_.info_offset, sections_.info_length,
                                     program_folder_))
     sections_.clear_files_section();
@@ -157,7 +158,21 @@ bool InstallContext::run(std::unique_ptr<InstallerWorkerThread> thread) {
   return runner_.start(std::move(thread));
 }
 
-bool InstallContext::start_task(EngineTask task) { return run(make_thread(task)); }
+bool InstallContext::start_task(EngineTask task) {
+  switch (task) {
+    case EngineTask::upload_package: return start_upload_package();
+    case EngineTask::install_local: return start_install_local();
+    case EngineTask::check_loaders: return start_check_loaders();
+    case EngineTask::check_account:
+    case EngineTask::check_web_server:
+    case EngineTask::remove_installation:
+      // They report to a listener that only their caller has.
+      log_.write("Task " + std::to_string(static_cast<int>(task)) +
+                 " not started: it needs its caller's listener\n");
+      return false;
+    default: return run(make_thread(task));
+  }
+}
 
 bool InstallContext::start_check(EngineTask task, CheckListener& listener) {
   auto t = make_thread(task);

@@ -41,9 +41,11 @@ struct PermissionTable {
 
 class InstallContext {
  public:
+  // The log goes into `log_dir` when given, else beside the program folder (into its parent).
   InstallContext(PackageInfo& package, SectionTable& sections, const std::string& driver_path,
                  const std::string& installer_path, const std::string& version_major,
-                 const std::string& version_minor, const std::string& presets_path);
+                 const std::string& version_minor, const std::string& presets_path,
+                 const std::string& log_dir = {});
   ~InstallContext();
   InstallContext(const InstallContext&) = delete;
   InstallContext& operator=(const InstallContext&) = delete;
@@ -117,7 +119,9 @@ class InstallContext {
   RemovalProgressListener& removal_progress() { return removal_forwarder_; }
   PermissionListener& permission_listener() { return permission_forwarder_; }
 
-  // False (nothing runs, nothing reported) when the thread cannot be created.
+  // False (nothing runs, nothing reported) when the thread cannot be created. The plain start
+  // gives a task what the context owns for it; a task that reports to its caller's own
+  // listener (the checks, the removal) is refused here and logged.
   bool start_task(EngineTask task);
   bool start_check(EngineTask task, CheckListener& listener);  // check_account, check_web_server
   bool start_upload_package();

@@ -7,14 +7,7 @@
 
 namespace tv {
 
-bool ContextChainTarget::start(EngineTask task) {
-  switch (task) {
-    case EngineTask::upload_package: return ctx_.start_upload_package();
-    case EngineTask::install_local: return ctx_.start_install_local();
-    case EngineTask::check_loaders: return ctx_.start_check_loaders();
-    default: return ctx_.start_task(task);
-  }
-}
+bool ContextChainTarget::start(EngineTask task) { return ctx_.start_task(task); }
 
 void ContextChainTarget::resume_and_abort() {
   ctx_.resume_current();

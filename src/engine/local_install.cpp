@@ -11,6 +11,7 @@
 
 #include "engine/entry_path.h"
 #include "engine/installation_chain_messages.h"
+#include "platform/file_io.h"
 #include "platform/translate.h"
 
 namespace tv {
@@ -18,17 +19,6 @@ namespace tv {
 namespace {
 
 const char* kUnreadable = "Unable to read the package archive.";
-
-bool write_all(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
 
 // Creates one folder; an existing plain folder is fine, a link or a file in its place is not.
 int make_folder(std::string path) {

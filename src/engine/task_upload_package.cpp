@@ -3,6 +3,7 @@
 // run continue where the last one stopped.
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/install_context.h"
@@ -27,6 +28,9 @@ class UploadProgressAdapter : public PoolProgress {
     progress_.sent_this_run_before = bytes_uploaded.load();
     return progress_.OnTransfer(0, 0, static_cast<int64_t>(upload_total),
                                 static_cast<int64_t>(uploaded), label, index, count);
+  }
+  void OnStage(int status) override {
+    if (EngineListener* l = progress_.listener.load()) l->OnStatus(status);
   }
 
  private:
@@ -54,20 +58,21 @@ class UploadTask {
   }
   int connections() const { return multi_connection_ ? ctx_.connections() : 1; }
   // Runs `job` with the pool reachable by pause, resume and abort; the pool is gone after.
+  // False when it was aborted, even once the job had ended: the cancel must stop the task.
   template <class Job>
   bool with_pool(PoolProgress* progress, Job&& job) {
     auto owned = std::make_unique<UploadPool>(setup(progress));
     UploadPool& pool = *owned;
     worker_.set_upload_pool(std::move(owned));
     const bool ok = job(pool);
-    worker_.clear_upload_pool();
-    return ok;
+    const auto gone = worker_.release_upload_pool();
+    return ok && !pool.Aborted();
   }
   bool upload_pass(int format);
   bool open_reader(archive& reader);
   void report_package_error(const std::string& message);
   void report_damage(const std::string& damage);
-  // False when the task was stopped while the user was asked.
+  // False when the task was stopped while the user was asked or the files were removed.
   bool offer_removal_of_other_targets(const SettingsSnapshot& settings);
   bool permission_pass();
 
@@ -138,26 +143,44 @@ bool UploadTask::offer_removal_of_other_targets(const SettingsSnapshot& settings
   const int answer = worker_.wait_answer();
   // An abort also releases the question: it is no answer.
   if (!worker_.keep_going()) return false;
-  if (answer != answer_cancel) {
-    std::vector<JournalEntry> entries;
-    journal.entries_of_kind(kKindFtp, entries);
-    std::vector<WorkItem> old;
-    for (const JournalEntry& e : entries) {
-      if (same_target(kKindFtp, e.settings, settings)) continue;
-      WorkItem item;
-      item.account = e.settings;
-      item.path = e.path;
-      item.size = e.size;
-      old.push_back(std::move(item));
-    }
-    with_pool(nullptr, [&](UploadPool& pool) {
-      pool.SetDeleteProgress(&ctx_.removal_progress());
-      pool.SetJobTotals(0, static_cast<int>(old.size()));
-      return pool.RunJob(connections(), old, UploadPool::kDelete);
-    });
+  if (answer == answer_cancel) {
+    journal.forget_entries_made_elsewhere(kKindFtp, settings);
+    return true;
   }
-  journal.forget_entries_made_elsewhere(kKindFtp, settings);
-  return true;
+  std::vector<JournalEntry> entries;
+  journal.entries_of_kind(kKindFtp, entries);
+  std::vector<WorkItem> old;
+  for (const JournalEntry& e : entries) {
+    if (same_target(kKindFtp, e.settings, settings)) continue;
+    WorkItem item;
+    item.account = e.settings;
+    item.path = e.path;
+    item.size = e.size;
+    old.push_back(std::move(item));
+  }
+  std::vector<WorkItem> removed;
+  const bool completed = with_pool(nullptr, [&](UploadPool& pool) {
+    pool.SetDeleteProgress(&ctx_.removal_progress());
+    pool.SetJobTotals(0, static_cast<int>(old.size()));
+    const bool ran = pool.RunJob(connections(), old, UploadPool::kDelete);
+    removed = pool.Removed();
+    return ran;
+  });
+  if (completed) {
+    journal.forget_entries_made_elsewhere(kKindFtp, settings);
+    return true;
+  }
+  // Cancelled: what is still there stays journaled, so that the rollback or the next run can
+  // take it away.
+  std::unordered_multimap<std::string, const InstallSettings*> gone;
+  for (const WorkItem& item : removed) gone.emplace(item.path, &item.account);
+  journal.forget_entries_made_elsewhere(kKindFtp, settings, [&](const JournalEntry& e) {
+    const auto [from, to] = gone.equal_range(e.path);
+    for (auto it = from; it != to; ++it)
+      if (same_target(kKindFtp, *it->second, e.settings)) return true;
+    return false;
+  });
+  return false;
 }
 
 bool UploadTask::upload_pass(int format) {

@@ -85,9 +85,11 @@ void InstallerWorkerThread::Entry() {
 }
 
 void InstallerWorkerThread::OnExit() {
-  if (runner) runner->remove(this);
+  // Reported while still listed: a front end that stops once no task runs and nothing is
+  // queued must not miss the result.
   if (task_ == EngineTask::remove_installation && removal_listener)
     removal_listener->OnRemovalResult(result);
+  if (runner) runner->remove(this);
 }
 
 void InstallerWorkerThread::open_gates() {
@@ -130,11 +132,13 @@ void InstallerWorkerThread::set_upload_pool(std::unique_ptr<UploadPoolControl> p
   pool_lock_.release();
 }
 
-void InstallerWorkerThread::clear_upload_pool() {
-  std::unique_ptr<UploadPoolControl> gone;
+void InstallerWorkerThread::clear_upload_pool() { release_upload_pool(); }
+
+std::unique_ptr<UploadPoolControl> InstallerWorkerThread::release_upload_pool() {
   pool_lock_.acquire();
-  gone = std::move(pool_);
+  std::unique_ptr<UploadPoolControl> gone = std::move(pool_);
   pool_lock_.release();
+  return gone;
 }
 
 int InstallerWorkerThread::wait_answer() {

@@ -80,6 +80,8 @@ class InstallerWorkerThread : public PausableThread, public TaskControl {
   // The pool is owned while set; set and cleared by the task, used by the GUI thread.
   void set_upload_pool(std::unique_ptr<UploadPoolControl> pool);
   void clear_upload_pool();
+  // Out of reach of pause, resume and abort from here on; the caller owns it.
+  std::unique_ptr<UploadPoolControl> release_upload_pool();
   bool has_upload_pool();
   void speed_hint(int kilobytes_per_second);
 

@@ -115,7 +115,6 @@ struct IndexReader {
 
 bool ItemStore::open(const std::string& path) {
     close();
-    root_.children = std::make_unique<std::vector<Item>>();
     file_ = fopen(path.c_str(), "rb");
     if (!file_) return false;
     struct stat st;
@@ -141,7 +140,6 @@ bool ItemStore::open(const std::string& path) {
 void ItemStore::close() {
     if (file_) fclose(file_);
     file_ = nullptr;
-    if (!root_.children) root_.children = std::make_unique<std::vector<Item>>();
     root_.children->clear();
 }
 

@@ -38,6 +38,8 @@ struct Item {
 
 class ItemStore {
 public:
+    // Never opened, the store answers like one without the item.
+    ItemStore() { root_.children = std::make_unique<std::vector<Item>>(); }
     ~ItemStore() { close(); }
 
     // Loads the whole index. False when the file cannot be opened, or when the index runs

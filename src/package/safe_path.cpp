@@ -105,17 +105,6 @@ bool remove_file_below(const std::string& base, const std::string& relative) {
     return removed;
 }
 
-bool write_all(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
 bool write_all_and_close(int fd, const char* data, size_t size) {
     bool ok = write_all(fd, data, size);
     return ::close(fd) == 0 && ok;

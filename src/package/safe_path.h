@@ -4,6 +4,8 @@
 // nothing gets set-user, set-group or sticky bits.
 #include <string>
 
+#include "platform/file_io.h"
+
 namespace tv {
 
 // Empty when `name` ("/"-separated, relative) is acceptable, else why not: empty, absolute,
@@ -24,9 +26,7 @@ int open_file_below(const std::string& base, const std::string& relative);
 // Removes the file base/relative, walking the same checked folders; false when it is not there.
 bool remove_file_below(const std::string& base, const std::string& relative);
 
-// Writes all of data to fd, repeating short writes.
-bool write_all(int fd, const char* data, size_t size);
-// The same, then closes fd.
+// write_all, then closes fd.
 bool write_all_and_close(int fd, const char* data, size_t size);
 
 // base + "/" + relative without doubling the separator.

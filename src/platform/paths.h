@@ -1,10 +1,23 @@
 #pragma once
-// The driver's program folder, from the path it was started with.
+// Where the programs live and keep their files: the driver's program folder from the path it
+// was started with, and the user's private state folder with one program folder per run.
 #include <string>
 
 namespace tv {
 
 // The text up to and including the last separator ("/" or "\"), or "./" when there is none.
 std::string program_folder(const std::string& driver_path);
+
+// The user's state folder for these programs, ending in "/": "$XDG_STATE_HOME/tarvolo/" when
+// that variable holds an absolute path, else "<home>/.local/state/tarvolo/" (home from $HOME,
+// else the user database). Empty when no home is known. Nothing is created.
+std::string state_folder();
+
+// A program folder for this run (unpacked package information, catalogs, locale files,
+// plug-ins): a new folder of a name no other run has, mode 0700, directly below `state_folder`.
+// The state folder is made (mode 0700, as are missing folders above it) when missing and must be
+// a real folder of this user, not a link. Ends in "/"; empty with the reason in `error`.
+// The caller removes it at the end of the run.
+std::string make_program_folder(const std::string& state_folder, std::string& error);
 
 }  // namespace tv

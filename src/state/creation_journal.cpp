@@ -73,12 +73,17 @@ bool CreationJournal::settings_changed(int kind, const InstallSettings& settings
 }
 
 bool CreationJournal::forget_entries_made_elsewhere(int kind, const InstallSettings& settings) {
+    return forget_entries_made_elsewhere(kind, settings, [](const JournalEntry&) { return true; });
+}
+
+bool CreationJournal::forget_entries_made_elsewhere(int kind, const InstallSettings& settings,
+                                                    const std::function<bool(const JournalEntry&)>& gone) {
     SemGuard hold(lock_);
-    const std::vector<std::size_t> gone = elsewhere_unlocked(kind, settings);
-    if (gone.empty()) return true;
+    const std::vector<std::size_t> elsewhere = elsewhere_unlocked(kind, settings);
+    if (elsewhere.empty()) return true;
     // One pass keeping the survivors in order, rather than one erase (and shift) per entry.
     std::vector<bool> drop(entries_.size(), false);
-    for (std::size_t i : gone) drop[i] = true;
+    for (std::size_t i : elsewhere) drop[i] = gone(entries_[i]);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         if (drop[i]) {

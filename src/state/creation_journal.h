@@ -3,6 +3,7 @@
 // settings it was created under, so that a retry can skip finished work, notice a
 // changed target and remove what an earlier attempt left behind.
 #include <cstdint>
+#include <functional>
 #include <semaphore>
 #include <string>
 #include <unordered_map>
@@ -42,6 +43,9 @@ public:
     std::vector<std::size_t> entries_made_elsewhere(int kind, const InstallSettings& settings) const;
     bool settings_changed(int kind, const InstallSettings& settings) const;
     bool forget_entries_made_elsewhere(int kind, const InstallSettings& settings);
+    // The same, but only for the entries that `gone` says are no longer there.
+    bool forget_entries_made_elsewhere(int kind, const InstallSettings& settings,
+                                       const std::function<bool(const JournalEntry&)>& gone);
     void entries_of_kind(int kind, std::vector<JournalEntry>& out) const;
     std::size_t size() const;
 

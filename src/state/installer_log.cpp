@@ -76,10 +76,25 @@ bool InstallerLog::remove_old_logs(const std::string& folder, std::time_t now) {
 bool InstallerLog::open(const std::string& path) {
     SemGuard hold(lock_);
     if (fd_ >= 0) ::close(fd_);
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    // Never through a link or into a file someone put there: the log holds account names.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0600);
     if (fd_ < 0) return false;
     path_ = path;
     return true;
+}
+
+bool InstallerLog::open_new(const std::string& folder, std::time_t now) {
+    std::string dir = folder;
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    // Two runs started in the same second share a folder, and the name counts seconds.
+    constexpr int kTries = 100;
+    for (int k = 0; k < kTries; ++k) {
+        const std::string path = dir + log_file_name(now + k);
+        if (open(path)) return true;
+        struct stat st{};
+        if (::lstat(path.c_str(), &st) != 0) return false;  // not taken: the folder is unusable
+    }
+    return false;
 }
 
 void InstallerLog::write(std::string_view text) {

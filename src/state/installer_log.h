@@ -27,7 +27,12 @@ public:
     // whose number cannot be read; false when no file matched.
     static bool remove_old_logs(const std::string& folder, std::time_t now = std::time(nullptr));
 
-    bool open(const std::string& path);   // truncates; closes any open file first
+    // Creates `path` new, readable by the user alone; an existing file or link there is refused.
+    // Closes any open file first.
+    bool open(const std::string& path);
+    // Opens the log of a run started at `now` in `folder`; when that name is taken, the name of
+    // the next second that is free.
+    bool open_new(const std::string& folder, std::time_t now);
     // One whole line per call, written at once; safe from several threads.
     // Logins inside addresses are masked before writing.
     void write(std::string_view text);

@@ -1,6 +1,8 @@
 // Building the context on real installation executables: what happens, in which order.
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "engine/install_context.h"
 #include "platform/paths.h"
 #include "package_fixture.h"
@@ -176,6 +178,40 @@ TEST(InstallContext, MissingInstallerMarksTheFilesSectionEmpty) {
   EXPECT_EQ(table.files_offset, 0);
   EXPECT_EQ(table.files_length, 0);
   EXPECT_FALSE(ctx.locale_files_extracted());
+}
+
+// The log is the user's alone and made new: a link planted at its name is left alone. Old
+// logs are cleared beside the program folder only, not in a log folder the caller names.
+TEST(InstallContext, LogIsPrivateNewAndOldLogsGoOnlyFromOurOwnFolder) {
+  PackageDir d("ctx_log");
+  d.add("shop/index.php", "<?php");
+  std::string error;
+  ASSERT_TRUE(d.build(kPackageJson, false, error)) << error;
+  const std::time_t now = std::time(nullptr);
+  put_file(d.root / "victim.txt", "keep me");
+  for (std::time_t t = now; t < now + 3; ++t)
+    test::fs::create_symlink(d.root / "victim.txt", d.root / log_file_name(t));
+  put_file(d.root / "VeltraxInstallerLog_12.txt", "ancient, ours");
+  put_file(d.root / "elsewhere" / "VeltraxInstallerLog_12.txt", "ancient, not ours");
+
+  for (bool own_folder : {true, false}) {
+    SectionTable table(d.installer());
+    ASSERT_TRUE(table.open());
+    PackageInfo info;
+    const std::string elsewhere = (d.root / "elsewhere").string();
+    InstallContext ctx(info, table, d.driver, d.installer(), "1", "0", "",
+                       own_folder ? "" : elsewhere);
+    const test::fs::path log = ctx.log().path();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.lexically_normal().parent_path(), own_folder ? d.root : test::fs::path(elsewhere));
+    EXPECT_FALSE(test::fs::is_symlink(log)) << log;
+    EXPECT_EQ(test::fs::status(log).permissions() & test::fs::perms::all,
+              test::fs::perms::owner_read | test::fs::perms::owner_write);
+    EXPECT_NE(slurp(log).find("Package name:\t\tShop Demo\n"), std::string::npos);
+  }
+  EXPECT_EQ(slurp(d.root / "victim.txt"), "keep me");
+  EXPECT_FALSE(test::fs::exists(d.root / "VeltraxInstallerLog_12.txt"));
+  EXPECT_EQ(slurp(d.root / "elsewhere" / "VeltraxInstallerLog_12.txt"), "ancient, not ours");
 }
 
 TEST(ProgramFolder, FromTheDriverPath) {

@@ -181,21 +181,64 @@ TEST_P(InstallLocalTask, AlreadyUnpackedReportsCompletionAtOnce) {
 INSTANTIATE_TEST_SUITE_P(TarAndZip, InstallLocalTask, ::testing::Bool(),
                          [](const auto& p) { return p.param ? "zip" : "tar"; });
 
-TEST(EngineTasks, TaskSevenEndsWithoutReport) {
-  test::PackageDir d("task7");
-  test::put_file(d.installer(), tvpack::assemble_installer(tvpack::Sections{}));
-  SectionTable table(d.installer());
-  table.open();
+// A context on an installer without sections, reporting to a recording listener.
+struct EmptyPackage {
+  explicit EmptyPackage(const std::string& tag) : d(tag) {
+    test::put_file(d.installer(), tvpack::assemble_installer(tvpack::Sections{}));
+    table.open();
+    ctx = std::make_unique<InstallContext>(info, table, d.driver, d.installer(), "1", "0", "");
+    ctx->set_listener(&l);
+  }
+  test::PackageDir d;
+  SectionTable table{d.installer()};
   PackageInfo info;
-  InstallContext ctx(info, table, d.driver, d.installer(), "1", "0", "");
   test::RecordingEngineListener l;
-  ctx.set_listener(&l);
+  std::unique_ptr<InstallContext> ctx;
+};
+
+TEST(EngineTasks, TaskSevenEndsWithoutReport) {
+  EmptyPackage p("task7");
+  InstallContext& ctx = *p.ctx;
+  test::RecordingEngineListener& l = p.l;
   ASSERT_TRUE(ctx.start_task(EngineTask::none));
   ASSERT_TRUE(wait_until([&] { return ctx.running_tasks() == 0; }));
   // A package without a known files format: install_local ends silently after its status.
   ASSERT_TRUE(ctx.start_install_local());
   ASSERT_TRUE(wait_until([&] { return ctx.running_tasks() == 0; }));
   EXPECT_EQ(l.calls(), (std::vector<std::string>{"status 2"}));
+}
+
+// The plain start gives a task what the context owns for it, and refuses one that needs a
+// listener only its caller can give, instead of starting it to dereference nothing.
+TEST(EngineTasks, PlainStartSetsWhatTheTaskNeedsOrRefuses) {
+  EmptyPackage p("plain_start");
+  InstallContext& ctx = *p.ctx;
+  test::RecordingEngineListener& l = p.l;
+  ctx.set_step(Step::package_uploaded, true);
+  struct Case {
+    EngineTask task;
+    std::vector<std::string> reports;
+  };
+  for (const Case& c : {Case{EngineTask::upload_package, {"status 1", "done 1 "}},
+                        Case{EngineTask::install_local, {"status 2", "done 2 "}}}) {
+    l.clear();
+    ASSERT_TRUE(ctx.start_task(c.task));
+    ASSERT_TRUE(wait_until([&] { return ctx.running_tasks() == 0; }));
+    EXPECT_EQ(l.calls(), c.reports);
+  }
+  for (EngineTask needs_listener :
+       {EngineTask::check_account, EngineTask::check_web_server, EngineTask::remove_installation}) {
+    l.clear();
+    EXPECT_FALSE(ctx.start_task(needs_listener));
+    EXPECT_EQ(ctx.running_tasks(), 0u);
+    EXPECT_TRUE(l.calls().empty());
+    std::string log;
+    ctx.log().read_all(log);
+    EXPECT_NE(log.find("Task " + std::to_string(static_cast<int>(needs_listener)) +
+                       " not started: it needs its caller's listener\n"),
+              std::string::npos)
+        << log;
+  }
 }
 
 }  // namespace

@@ -166,5 +166,28 @@ TEST(WorkerThread, RemovalResultReachesTheRemovalListenerAtExit) {
   ASSERT_TRUE(wait_until([&] { return runner.running_count() == 0 && removal.has("true"); }));
 }
 
+// A front end that stops listening once no task runs and its queue is empty must not miss the
+// result: it is reported while the task is still listed.
+TEST(WorkerThread, RemovalResultIsReportedBeforeTheTaskLeavesTheList) {
+  TaskRunner runner;
+  struct Removal : RemovalListener, test::Recorder {
+    TaskRunner* runner = nullptr;
+    void OnRemovalResult(bool r) override {
+      add(std::string(r ? "true" : "false") + " listed " + std::to_string(runner->running_count()));
+    }
+  } removal;
+  removal.runner = &runner;
+  for (bool outcome : {true, false}) {
+    removal.clear();
+    auto t = make(EngineTask::remove_installation,
+                  [outcome](InstallerWorkerThread& w) { w.result = outcome; });
+    t->removal_listener = &removal;
+    ASSERT_TRUE(runner.start(std::move(t)));
+    ASSERT_TRUE(wait_until([&] { return runner.running_count() == 0; }));
+    EXPECT_EQ(removal.calls(),
+              std::vector<std::string>{std::string(outcome ? "true" : "false") + " listed 1"});
+  }
+}
+
 }  // namespace
 }  // namespace tv

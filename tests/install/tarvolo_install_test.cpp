@@ -21,9 +21,11 @@ class TarvoloInstall : public ::testing::Test {
  protected:
   TempDir records{"tarvolo-install-records"};
   TempDir logs{"tarvolo-install-logs"};
+  TempDir state{"tarvolo-install-state"};
 
   std::vector<std::pair<std::string, std::string>> env(const std::string& ftp_password = "secret") {
     return {{"TARVOLO_FTP_PASSWORD", ftp_password},
+            {"XDG_STATE_HOME", state.path()},
             {"TARVOLO_RECORD_USER_DIR", records.path()},
             {"TARVOLO_RECORD_MACHINE_DIR", records.file("machine")},
             {"TARVOLO_DOWNLOAD_HOST_PRIMARY", loader_host().host()},
@@ -111,6 +113,40 @@ TEST_F(TarvoloInstall, LocalFolder) {
   const auto steps = saved_steps();
   EXPECT_TRUE(steps.at("package_uploaded"));
   EXPECT_FALSE(steps.at("remote"));
+}
+
+// What the program writes for itself goes to the user's state folder: the log (0600) stays,
+// the run's private folder does not. --log-dir moves only the log.
+TEST_F(TarvoloInstall, LogAndProgramFilesStayInTheUsersStateFolder) {
+  Package pkg(2, 3000, false);
+  const std::string own = state.file("tarvolo");
+  auto listing = [](const std::string& folder) {
+    std::map<std::string, fs::perms> out;
+    if (!fs::exists(folder)) return out;
+    for (const auto& e : fs::directory_iterator(folder))
+      out[e.path().filename().string()] = e.symlink_status().permissions() & fs::perms::all;
+    return out;
+  };
+  const fs::perms user_rw = fs::perms::owner_read | fs::perms::owner_write;
+  for (bool log_dir_given : {false, true}) {
+    TempDir target("tarvolo-install-local");
+    std::vector<std::string> args{pkg.installer(), "--local", target.file("www"), "--yes"};
+    if (log_dir_given) args.insert(args.end(), {"--log-dir", logs.path()});
+    const std::map<std::string, fs::perms> before = listing(own);
+    Installer run(args, env());
+    const RunResult r = run.finish();
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    // Only a new log, and only where it belongs; no folder of the run is left.
+    std::map<std::string, fs::perms> added = listing(log_dir_given ? logs.path() : own);
+    if (!log_dir_given)
+      for (const auto& [name, perms] : before) added.erase(name);
+    ASSERT_EQ(added.size(), 1u) << (log_dir_given ? "--log-dir" : "state folder");
+    EXPECT_EQ(added.begin()->first.rfind("VeltraxInstallerLog_", 0), 0u) << added.begin()->first;
+    EXPECT_EQ(added.begin()->second, user_rw);
+    EXPECT_NE(r.out.find(added.begin()->first), std::string::npos) << r.out;
+    EXPECT_EQ(listing(own).size(), before.size() + (log_dir_given ? 0 : 1));
+  }
+  EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
 TEST_F(TarvoloInstall, FreshRemoteInstall) {

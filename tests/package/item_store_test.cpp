@@ -1,3 +1,6 @@
+#include <functional>
+#include <stdexcept>
+
 #include "fixture.h"
 #include "package/item_store.h"
 #include "package/locale_files.h"
@@ -97,4 +100,31 @@ TEST(ItemStore, DamagedIndexesLoadAsEmptyWithoutCrashing) {
     size_t x = size_t(uint8_t(good[good.size() - 4])) | size_t(uint8_t(good[good.size() - 3])) << 8;
     huge_count[x + 1] = huge_count[x + 2] = huge_count[x + 3] = huge_count[x + 4] = char(0x7F);
     EXPECT_FALSE(s.open(d.write("huge", huge_count)));
+}
+
+// A store that was never opened, or whose file is missing, or that was closed, answers like a
+// store without the item: the empty item, or the documented error when the item must exist.
+TEST(ItemStore, StoreWithoutAnIndexAnswersNotFound) {
+    TempDir d;
+    tv::ItemStore never_opened;
+    tv::ItemStore missing_file;
+    EXPECT_FALSE(missing_file.open(d.file("no-such-store")));
+    tv::ItemStore closed;
+    ASSERT_TRUE(closed.open(d.write("store", tvpack::encode_item_store({StoreItem::text(1000, "Shop")}))));
+    closed.close();
+    for (tv::ItemStore* s : {&never_opened, &missing_file, &closed}) {
+        EXPECT_EQ(s->get_item(1000).child_count(), 0u);
+        EXPECT_EQ(s->get_value(1000).kind, tv::ItemValue::none);
+        EXPECT_EQ(s->read_blob(tv::ItemRef{0, 4, 4, 0}), std::string(4, '\0'));
+        for (auto [lookup, text] :
+             {std::pair<std::function<void()>, std::string>{[&] { s->get_item(1000, true); }, "get_item:: not found"},
+              {[&] { s->get_value(1000, true); }, "get_value:: not found"}}) {
+            try {
+                lookup();
+                ADD_FAILURE() << "no error for " << text;
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()), text);
+            }
+        }
+    }
 }

@@ -74,16 +74,23 @@ class RecordingArchive : public archive {
   std::vector<Read> reads_;
 };
 
+// Counts the reports and records each as "progress LABEL INDEX/COUNT UPLOADED/TOTAL", and
+// each stage as "stage STATUS".
 class CountingProgress : public PoolProgress {
  public:
   std::function<void(double uploaded)> hook;
   std::atomic<int> calls{0};
-  bool OnProgress(double, double, double, double uploaded, const std::string&, int,
-                  int) override {
+  Recorder reports;
+  bool OnProgress(double, double, double total, double uploaded, const std::string& label,
+                  int index, int count) override {
     ++calls;
+    reports.add("progress " + label + " " + std::to_string(index) + "/" + std::to_string(count) +
+                " " + std::to_string(static_cast<long long>(uploaded)) + "/" +
+                std::to_string(static_cast<long long>(total)));
     if (hook) hook(uploaded);
     return false;
   }
+  void OnStage(int status) override { reports.add("stage " + std::to_string(status)); }
 };
 
 // Application files under "app/" (the archive's top folder).

@@ -57,6 +57,32 @@ TEST(PoolUpload, RingOrderThreeConnectionsSevenFiles) {
   EXPECT_EQ(h.progress.bytes_uploaded.load(), pool->TotalBytes());
 }
 
+// Files no bigger than one read are sent before the transfer library reports anything, when
+// the next thread already holds the reading turn: each file's figures go out as it is counted
+// done, with its place in the archive counted from 0. The stages are announced as they begin.
+TEST(PoolUpload, EveryFileReportsItsFiguresWithItsPlaceCountedFromZero) {
+  PoolHarness h;
+  const auto files = numbered_files(40, "s", 100);
+  h.set_archive(files);
+  auto pool = h.make_pool();
+  ASSERT_TRUE(h.upload(*pool, 5));
+  const auto reports = h.progress.reports.calls();
+  ASSERT_GE(reports.size(), 2u);
+  EXPECT_EQ(reports[0], "stage 13");
+  EXPECT_EQ(reports[1], "stage 14");
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string size = std::to_string(files[i].data.size());
+    EXPECT_TRUE(h.progress.reports.has("progress pkg/s" + std::to_string(i) + " " +
+                                       std::to_string(i) + "/40 " + size + "/" + size))
+        << i;
+  }
+  std::vector<std::string> beyond;
+  for (const auto& r : reports)
+    if (r.rfind("progress ", 0) == 0 && std::stoi(r.substr(r.find(' ', 9) + 1)) >= 40)
+      beyond.push_back(r);
+  EXPECT_TRUE(beyond.empty()) << beyond.front();
+}
+
 TEST(PoolUpload, SharedFolderIsCreatedOnceWhileTwoThreadsNeedIt) {
   // Replies are slow, so the second thread reaches b/ while the first is still creating it.
   PoolHarness h({"--delay-ms", "30"});

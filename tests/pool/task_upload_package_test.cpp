@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <map>
 #include <random>
+#include <semaphore>
+#include <set>
 
 #include "engine/install_context.h"
+#include "engine/installation_chain_progress.h"
 #include "engine/package_fixture.h"
 #include "engine/recording_listener.h"
 #include "support/test_support.h"
@@ -22,14 +26,41 @@ const char* kJson = R"({"package_name": "Shop", "packager_version": "3.0",
   "archive_folder_name": "shop", "package_id": 5,
   "modes": {"shop/secret.php": "600", "shop/data/": "777", "shop/data/cache.txt": "666"}})";
 
-// Answers every question with `answer` from its own thread, as the page would.
+// Answers every question with `answer` from its own thread, as the page would. Keeps the
+// upload's progress reports whole, and can pause the task at the first report of a removal,
+// as the wizard does while it asks whether to cancel.
 struct AnsweringListener : test::RecordingEngineListener {
   InstallContext* ctx = nullptr;
   int answer = answer_retry;
+  std::atomic<bool> pause_at_removal{false}, paused{false};
   void OnError(int code, const std::string& text, bool offer, bool question, int link) override {
     RecordingEngineListener::OnError(code, text, offer, question, link);
     if (question) std::thread([c = ctx, a = answer] { c->answer_tasks(a); }).detach();
   }
+  void OnProgress(int category, int64_t file_done, int64_t overall_done, int64_t file_size,
+                  int64_t overall_total, int64_t this_run, const std::string& name, int index,
+                  int count) override {
+    RecordingEngineListener::OnProgress(category, file_done, overall_done, file_size,
+                                        overall_total, this_run, name, index, count);
+    if (category == category_upload) {
+      lock.acquire();
+      uploads.push_back(ProgressReport{category, file_done, overall_done, file_size,
+                                       overall_total, this_run, name, index, count});
+      lock.release();
+    }
+    if (category == status::removal && pause_at_removal.exchange(false)) {
+      ctx->pause_current();
+      paused = true;
+    }
+  }
+  std::vector<ProgressReport> upload_reports() {
+    lock.acquire();
+    auto out = uploads;
+    lock.release();
+    return out;
+  }
+  std::counting_semaphore<1> lock{1};
+  std::vector<ProgressReport> uploads;
 };
 
 class UploadPackageTask : public ::testing::TestWithParam<bool> {
@@ -152,6 +183,96 @@ TEST_P(UploadPackageTask, AlreadyUploadedReportsDoneWithoutTransfer) {
   ASSERT_TRUE(run_to_end());
   EXPECT_TRUE(listener.has("status 1"));
   EXPECT_EQ(ftp.count("STOR"), 0);
+}
+
+// The task line follows the stages: connecting, the folder structure, the files, their
+// permissions; file figures come only once the files are going.
+TEST_P(UploadPackageTask, AnnouncesEachStageAsItBegins) {
+  ASSERT_TRUE(run_to_end()) << log_text();
+  std::vector<std::string> statuses;
+  size_t uploading_at = 0, first_progress_at = 0;
+  const auto calls = listener.calls();
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].rfind("status ", 0) == 0) statuses.push_back(calls[i]);
+    if (calls[i] == "status 14") uploading_at = i;
+    if (calls[i].rfind("progress 1 ", 0) == 0 && first_progress_at == 0) first_progress_at = i;
+  }
+  EXPECT_EQ(statuses,
+            (std::vector<std::string>{"status 1", "status 13", "status 14", "status 160"}));
+  EXPECT_LT(uploading_at, first_progress_at);
+}
+
+// Every file is shown, the small ones too, and the page's "File i/n" never passes n.
+TEST_P(UploadPackageTask, ShowsEveryFileWithinItsCount) {
+  ctx->caps.chmod_works = 0;
+  ASSERT_TRUE(run_to_end()) << log_text();
+  const auto reports = listener.upload_reports();
+  const int n = static_cast<int>(files.size());
+  std::map<std::string, std::set<int>> indexes;
+  for (const auto& r : reports) {
+    EXPECT_EQ(r.file_count, n);
+    EXPECT_GE(r.file_index, 0);
+    EXPECT_LT(r.file_index, n) << r.file_name;
+    if (r.file_done == r.file_size) indexes[r.file_name].insert(r.file_index);
+  }
+  std::set<int> all;
+  for (const auto& [name, data] : files) {
+    // The package's top folder is the package folder, "shop".
+    ASSERT_EQ(indexes[name].size(), 1u) << name << " not shown whole once";
+    all.insert(*indexes[name].begin());
+  }
+  EXPECT_EQ(all.size(), files.size());
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back().overall_done, ctx->overall_total());
+  ProgressFormatter page;
+  page.status(status::archive_upload, 0);
+  page.progress(reports.back(), 1000);
+  EXPECT_EQ(page.view().file_label, "File " + std::to_string(n) + "/" + std::to_string(n) + ":");
+}
+
+// A cancel while files of other settings are being removed stops the task: nothing is
+// uploaded, and what was not removed stays in the journal for a later removal or run.
+TEST_P(UploadPackageTask, CancelWhileRemovingOtherSettingsStopsAndKeepsTheRestJournaled) {
+  SettingsSnapshot old = ctx->snapshot();
+  old.ftp_dir = "old";
+  CreationJournal& journal = ctx->log().journal();
+  journal.mark_done(journal.add(kKindFtp, false, "shop/", old, 0));
+  const int kOld = 40;
+  auto old_name = [](int i) { return "shop/o" + std::to_string(i) + ".php"; };
+  for (int i = 0; i < kOld; ++i) {
+    journal.mark_done(journal.add(kKindFtp, true, old_name(i), old, 5));
+    tvtest::TempDir::write_file(ftp.root() + "/old/" + old_name(i), "older");
+  }
+  auto journaled = [&](const std::string& path) {
+    std::vector<JournalEntry> entries;
+    journal.entries_of_kind(kKindFtp, entries);
+    for (const auto& e : entries)
+      if (e.path == path && same_target(kKindFtp, e.settings, old)) return true;
+    return false;
+  };
+
+  listener.pause_at_removal = true;
+  ASSERT_TRUE(ctx->start_upload_package());
+  ASSERT_TRUE(test::wait_until([&] { return listener.paused.load(); }, 60)) << log_text();
+  ctx->abort_current();
+  ASSERT_TRUE(test::wait_until([&] { return ctx->running_tasks() == 0; }, 60));
+  EXPECT_FALSE(listener.has("done 1"));
+  EXPECT_EQ(ftp.count("STOR"), 0);
+  int left = 0;
+  for (int i = 0; i < kOld; ++i) {
+    const bool there = fs::exists(ftp.root() + "/old/" + old_name(i));
+    left += there;
+    EXPECT_EQ(journaled(old_name(i)), there) << old_name(i);
+  }
+  // At most one removal per connection was under way when the task was paused.
+  EXPECT_GE(left, kOld - ctx->connections());
+  EXPECT_TRUE(journaled("shop/"));
+
+  // The next run offers the rest again and takes it away.
+  ASSERT_TRUE(run_to_end()) << log_text();
+  EXPECT_FALSE(fs::exists(ftp.root() + "/old/shop"));
+  EXPECT_FALSE(journal.settings_changed(kKindFtp, ctx->snapshot()));
+  EXPECT_TRUE(tvtest::TempDir::read_file(ftp.root() + "/www/shop/secret.php") == files["shop/secret.php"]);
 }
 
 INSTANTIATE_TEST_SUITE_P(TarAndZip, UploadPackageTask, ::testing::Bool());

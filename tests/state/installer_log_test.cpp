@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <regex>
@@ -64,7 +65,11 @@ TEST(InstallerLog, OpenWriteReadAll) {
     EXPECT_FALSE(log.read_all(out));
     EXPECT_EQ(out, "");
 
-    std::string path = dir.write("VeltraxInstallerLog_1.txt", "old content that must go\n");
+    // A file already there is never taken over; a new one is made.
+    std::string taken = dir.write("VeltraxInstallerLog_0.txt", "someone else's\n");
+    EXPECT_FALSE(log.open(taken));
+    EXPECT_EQ(dir.read("VeltraxInstallerLog_0.txt"), "someone else's\n");
+    std::string path = dir.file("VeltraxInstallerLog_1.txt");
     ASSERT_TRUE(log.open(path));
     EXPECT_EQ(log.path(), path);
     log.write("first\n");
@@ -83,6 +88,34 @@ TEST(InstallerLog, OpenWriteReadAll) {
 
     EXPECT_FALSE(log.open(dir.file("no/such/folder/log.txt")));
     log.write("goes nowhere\n");
+}
+
+// The log holds account names and server replies: it is the user's alone, and nothing planted
+// at its name (a file, a link to another file, a dangling link) is written or followed.
+TEST(InstallerLog, NewFilesOnlyReadableByTheUser) {
+    tvtest::TempDir dir;
+    tvtest::TempDir elsewhere;
+    const std::time_t now = 1700000000;
+    const std::string victim = elsewhere.write("victim", "keep me\n");
+    const std::string planted_file = dir.write(log_file_name(now), "planted\n");
+    ASSERT_EQ(::symlink(victim.c_str(), dir.file(log_file_name(now + 1)).c_str()), 0);
+    ASSERT_EQ(::symlink(elsewhere.file("made-through-link").c_str(),
+                        dir.file(log_file_name(now + 2)).c_str()), 0);
+    InstallerLog log;
+    for (long long k = 0; k < 3; ++k) EXPECT_FALSE(log.open(dir.file(log_file_name(now + k)))) << k;
+
+    ASSERT_TRUE(log.open_new(dir.path(), now));
+    log.write("line\n");
+    EXPECT_EQ(log.path(), dir.file(log_file_name(now + 3)));
+    EXPECT_EQ(dir.read(log_file_name(now)), "planted\n");
+    EXPECT_EQ(elsewhere.read("victim"), "keep me\n");
+    EXPECT_FALSE(exists(elsewhere.file("made-through-link")));
+    struct stat st {};
+    ASSERT_EQ(::lstat(log.path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_NE(dir.read(log_file_name(now + 3)).find("line\n"), std::string::npos);
+    EXPECT_FALSE(log.open_new(dir.file("missing"), now));
 }
 
 TEST(InstallerLog, Header) {

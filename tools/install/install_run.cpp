@@ -1,9 +1,7 @@
 #include "install_run.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -12,6 +10,7 @@
 #include "engine/installation_chain_messages.h"
 #include "engine/installation_chain_target.h"
 #include "engine/pages/done.h"
+#include "platform/paths.h"
 #include "platform/translate.h"
 #include "transfer/encoders.h"
 #include "transfer/transfer_switches.h"
@@ -23,11 +22,6 @@ using tv::ChainEvent;
 using tv::tr;
 
 namespace {
-
-std::string default_log_dir() {
-  const char* tmp = std::getenv("TMPDIR");
-  return std::string(tmp && *tmp ? tmp : "/tmp") + "/tarvolo-install";
-}
 
 std::string corrupt_message() {
   return tr("This installer appears to be corrupt.\n\n") +
@@ -60,22 +54,25 @@ int InstallRun::fail(const std::string& text) {
   return exit_failed;
 }
 
-// The driver keeps its log beside its program folder; ours is a private folder inside the log
-// folder that holds the unpacked package information and goes when the run ends.
+// The program folder (unpacked package information, catalogs, locale files) is a private folder
+// of this run in the user's state folder, gone when the run ends; the log stays beside it, in
+// the state folder, unless --log-dir names another folder.
 InstallRun::Step InstallRun::open_package() {
   struct stat st {};
   if (::stat(o_.installer.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     fail(tr("Installation file not found at:\n") + o_.installer);
     return Step::failed;
   }
-  log_dir_ = with_slash(o_.log_dir.empty() ? default_log_dir() : o_.log_dir);
   std::error_code ec;
-  fs::create_directories(log_dir_, ec);
-  program_folder_ = log_dir_ + "tarvolo-install." + std::to_string(::getpid()) + "/";
-  fs::remove_all(program_folder_, ec);
-  if (!fs::create_directories(program_folder_, ec)) {
-    fail(tr("Unable to create folder:\n") + program_folder_ + "\n" + ec.message());
-    program_folder_.clear();
+  if (!o_.log_dir.empty()) {
+    log_dir_ = with_slash(o_.log_dir);
+    fs::create_directories(log_dir_, ec);
+  }
+  const std::string state = tv::state_folder();
+  std::string error;
+  program_folder_ = tv::make_program_folder(state, error);
+  if (program_folder_.empty()) {
+    fail(tr("Unable to create folder:\n") + state + "\n" + error);
     return Step::failed;
   }
   // The context deletes the presets file it reads; the user's own file stays.
@@ -93,7 +90,7 @@ InstallRun::Step InstallRun::open_package() {
   }
   info_ = std::make_unique<tv::PackageInfo>();
   ctx_ = std::make_unique<tv::InstallContext>(*info_, *table_, program_folder_ + "tarvolo-install",
-                                              o_.installer, "0", "0", presets_copy_);
+                                              o_.installer, "0", "0", presets_copy_, log_dir_);
   if (!ctx_->locale_files_extracted() || info_->package_name.empty()) {
     fail(corrupt_message());
     return Step::damaged;

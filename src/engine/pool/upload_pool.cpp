@@ -89,6 +89,8 @@ bool UploadPool::RunUpload(int connections, const SettingsSnapshot& settings, bo
   taken_files_ = 0;
   current_.clear();
   folders_.clear();
+  files_going_ = false;
+  if (setup_.progress) setup_.progress->OnStage(status::folder_structure);
   run_threads(connections, kUpload, delete_first, true);
   end_run();
   return !aborted_.load() && !error_reported_.load();
@@ -99,6 +101,7 @@ bool UploadPool::RunJob(int connections, const std::vector<WorkItem>& items, int
   job_kind_ = kind;
   job_items_ = static_cast<int>(items.size());
   items_done_ = 0;
+  removed_.clear();
   job_bytes_ = 0;
   std::vector<int> wave = (kind == kPermissions && setup_.single_pass_permissions)
                               ? std::vector<int>(items.size(), 0)
@@ -175,14 +178,19 @@ void UploadPool::Resume() {
 
 void UploadPool::SetThrottle(int kilobytes_per_second) { throttle_ = kilobytes_per_second; }
 
+std::vector<WorkItem> UploadPool::Removed() {
+  SemGuard hold(item_done_lock_);
+  return removed_;
+}
+
 // ---------------------------------------------------------------- for the threads
 
 bool UploadPool::take_item(WorkItem& item, int& index) {
   SemGuard hold(list_lock_);
   if (next_item_ >= work_.size()) return false;
   item = work_[next_item_++];
-  if (!item.is_folder()) ++taken_files_;
   index = taken_files_;
+  if (!item.is_folder()) ++taken_files_;
   return true;
 }
 
@@ -218,7 +226,11 @@ bool UploadPool::was_created(const std::string& path) const {
 }
 
 void UploadPool::take_turn(CFTPThread& thread) {
-  if (setup_.progress) setup_.progress->current_file = 0;
+  if (setup_.progress) {
+    // The first reading turn is where the files start to go.
+    if (!files_going_.exchange(true)) setup_.progress->OnStage(status::archive_upload);
+    setup_.progress->current_file = 0;
+  }
   thread.set_turn(true);
 }
 
@@ -261,6 +273,7 @@ void UploadPool::item_done(const WorkItem& item) {
   SemGuard hold(item_done_lock_);
   ++items_done_;
   job_bytes_ += item.size;
+  if (job_kind_ == kDelete) removed_.push_back(item);
   if (job_kind_ == kDelete && delete_sink_)
     delete_sink_->OnProgress(status::removal, job_items_ - items_done_ - 1, file_count_, item.path,
                              items_done_, job_items_);

@@ -40,6 +40,8 @@ class PoolProgress : public CTransferListener {
   std::atomic<int64_t> current_file{0};
   std::atomic<int64_t> bytes_done{0};      // files finished, skipped ones included
   std::atomic<int64_t> bytes_uploaded{0};  // files sent in this run
+  // An upload stage begins: status::folder_structure, then status::archive_upload.
+  virtual void OnStage(int) {}
 };
 
 struct PoolSetup {
@@ -91,9 +93,13 @@ class UploadPool : public UploadPoolControl {
   // A delete job needs nothing of PoolSetup (log optional); folders are removed only after
   // every item below them, so any order of items will do.
   bool RunJob(int connections, const std::vector<WorkItem>& items, int kind);
+  // After a delete job: the items the server did remove.
+  std::vector<WorkItem> Removed();
 
   // Callable from any thread: ends the running job and waits until it has ended.
   void Abort();
+  // Abort was called, during the run or after it.
+  bool Aborted() const { return aborted_.load(); }
   void Pause();
   void Resume();
   // The overall rate in KB/s the actions page measured; chooses the read size.
@@ -115,7 +121,8 @@ class UploadPool : public UploadPoolControl {
 
   // --- called by the threads ---
   bool stopping() const { return stop_.load(); }
-  // Next item and, for files, its progress index; false when the list is empty.
+  // Next item and, for files, its progress index: its place among the files, counted from 0.
+  // False when the list is empty.
   bool take_item(WorkItem& item, int& index);
   enum class Folder { claimed, busy, exists };
   Folder claim_folder(const std::string& prefix);
@@ -168,12 +175,14 @@ class UploadPool : public UploadPoolControl {
   std::map<std::string, int> folders_;  // 2 being created, 1 exists
   ArchiveEntry current_;
   int job_items_ = 0, items_done_ = 0;
+  std::vector<WorkItem> removed_;  // delete job; guarded by the item-done lock
   int64_t job_bytes_ = 0;
   std::atomic<int> throttle_{0};
 
   std::vector<std::unique_ptr<CFTPThread>> threads_;
   std::atomic<bool> stop_{false}, aborted_{false}, error_reported_{false};
   std::atomic<bool> running_{false}, paused_{false};
+  std::atomic<bool> files_going_{false};  // the archive_upload stage was announced
   std::chrono::steady_clock::time_point error_time_;
 
   std::counting_semaphore<> end_gate_{0};

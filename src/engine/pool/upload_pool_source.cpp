@@ -20,6 +20,9 @@ void PoolEntrySource::end_of_data() {
     nearly_reported_ = true;
     pool_.nearly_done(thread_.number());
   }
+  // While the turn is still ours: a file read whole in one go is past before the library
+  // reports any progress, and then the next thread holds the turn.
+  thread_.report_whole_file(size_);
   pool_.file_read(size_, true);
   pool_.finished_reading(thread_.number());
 }

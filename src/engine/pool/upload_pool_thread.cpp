@@ -59,6 +59,12 @@ bool CFTPThread::OnProgress(double dt, double d, double ut, double u, const std:
   return turn_holder_ ? pool_.forward_progress(dt, d, ut, u, label, index, count) : false;
 }
 
+void CFTPThread::report_whole_file(int64_t size) {
+  const double bytes = static_cast<double>(size);
+  OnProgress(0, 0, bytes, bytes, client_.progress_label, client_.progress_index,
+             client_.progress_count);
+}
+
 // ---------------------------------------------------------------- upload
 
 void CFTPThread::run_upload() {

@@ -34,6 +34,8 @@ class CFTPThread : public CTransferListener {
 
   bool OnProgress(double download_total, double downloaded, double upload_total,
                   double uploaded, const std::string& label, int index, int count) override;
+  // The current file's figures once all of its bytes are read, before it is counted done.
+  void report_whole_file(int64_t size);
 
  private:
   void entry();
