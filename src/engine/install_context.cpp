@@ -144,6 +144,8 @@ std::string InstallContext::build_help_url(int page) const {
 
 void InstallContext::set_listener(EngineListener* listener) {
   listener_ = listener;
+  // A front end's queue hears the life of every task too.
+  runner_.set_life_listener(dynamic_cast<TaskLifeListener*>(listener));
   upload_progress_.listener = listener;
   loader_progress_.listener = listener;
 }
@@ -154,11 +156,11 @@ std::unique_ptr<InstallerWorkerThread> InstallContext::make_thread(EngineTask ta
   return t;
 }
 
-bool InstallContext::run(std::unique_ptr<InstallerWorkerThread> thread) {
+TaskId InstallContext::run(std::unique_ptr<InstallerWorkerThread> thread) {
   return runner_.start(std::move(thread));
 }
 
-bool InstallContext::start_task(EngineTask task) {
+TaskId InstallContext::start_task(EngineTask task) {
   switch (task) {
     case EngineTask::upload_package: return start_upload_package();
     case EngineTask::install_local: return start_install_local();
@@ -169,18 +171,18 @@ bool InstallContext::start_task(EngineTask task) {
       // They report to a listener that only their caller has.
       log_.write("Task " + std::to_string(static_cast<int>(task)) +
                  " not started: it needs its caller's listener\n");
-      return false;
+      return 0;
     default: return run(make_thread(task));
   }
 }
 
-bool InstallContext::start_check(EngineTask task, CheckListener& listener) {
+TaskId InstallContext::start_check(EngineTask task, CheckListener& listener) {
   auto t = make_thread(task);
   t->check_listener = &listener;
   return run(std::move(t));
 }
 
-bool InstallContext::start_upload_package() {
+TaskId InstallContext::start_upload_package() {
   auto t = make_thread(EngineTask::upload_package);
   t->upload_progress = &upload_progress_;
   t->permission_listener = &permission_forwarder_;
@@ -188,27 +190,27 @@ bool InstallContext::start_upload_package() {
   return run(std::move(t));
 }
 
-bool InstallContext::start_install_local() {
+TaskId InstallContext::start_install_local() {
   auto t = make_thread(EngineTask::install_local);
   t->local_listener = &local_forwarder_;
   return run(std::move(t));
 }
 
-bool InstallContext::start_remove_installation(RemovalListener& listener) {
+TaskId InstallContext::start_remove_installation(RemovalListener& listener) {
   auto t = make_thread(EngineTask::remove_installation);
   t->removal_listener = &listener;
   t->removal_progress = &removal_forwarder_;
   return run(std::move(t));
 }
 
-bool InstallContext::start_check_loaders() {
+TaskId InstallContext::start_check_loaders() {
   auto t = make_thread(EngineTask::check_loaders);
   t->upload_progress = &loader_progress_;
   loader_progress_.thread = t.get();
   return run(std::move(t));
 }
 
-bool InstallContext::start_save_config(std::vector<std::string> texts) {
+TaskId InstallContext::start_save_config(std::vector<std::string> texts) {
   auto t = make_thread(EngineTask::save_config);
   t->texts = std::move(texts);
   return run(std::move(t));

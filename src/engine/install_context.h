@@ -111,7 +111,9 @@ class InstallContext {
   std::string build_help_url(int page) const;
 
   // --- engine tasks ---
+  // The listener's task-life half, when it has one, hears "paused" and "ended" of every task.
   void set_listener(EngineListener* listener);
+  void set_life_listener(TaskLifeListener* listener) { runner_.set_life_listener(listener); }
   EngineListener* listener() const { return listener_.load(); }
   TransferProgress& upload_progress() { return upload_progress_; }
   TransferProgress& loader_progress() { return loader_progress_; }
@@ -122,23 +124,27 @@ class InstallContext {
   // False (nothing runs, nothing reported) when the thread cannot be created. The plain start
   // gives a task what the context owns for it; a task that reports to its caller's own
   // listener (the checks, the removal) is refused here and logged.
-  bool start_task(EngineTask task);
-  bool start_check(EngineTask task, CheckListener& listener);  // check_account, check_web_server
-  bool start_upload_package();
-  bool start_install_local();
-  bool start_remove_installation(RemovalListener& listener);
-  bool start_check_loaders();
-  bool start_save_config(std::vector<std::string> texts);
-  void pause_current() { runner_.pause_current(); }
-  void resume_current() { runner_.resume_current(); }
-  void abort_current() { runner_.abort_current(); }
-  void answer_tasks(int value) { runner_.answer_tasks(value); }
+  TaskId start_task(EngineTask task);
+  TaskId start_check(EngineTask task, CheckListener& listener);  // check_account, check_web_server
+  TaskId start_upload_package();
+  TaskId start_install_local();
+  TaskId start_remove_installation(RemovalListener& listener);
+  TaskId start_check_loaders();
+  TaskId start_save_config(std::vector<std::string> texts);
+  // Requests to the newest task; each returns at once, and the task reports "paused" and
+  // "ended" to the listener's task-life half (see set_listener).
+  void request_pause() { runner_.request_pause(); }
+  void request_resume() { runner_.request_resume(); }
+  void request_cancel() { runner_.request_cancel(); }
+  void request_cancel(TaskId task) { runner_.request_cancel(task); }
+  bool answer(QuestionId question, int value) { return runner_.answer(question, value); }
   void speed_hint(int kilobytes_per_second) { runner_.speed_hint(kilobytes_per_second); }
   size_t running_tasks() { return runner_.running_count(); }
+  bool task_running(TaskId task) { return runner_.is_running(task); }
 
  private:
   std::unique_ptr<InstallerWorkerThread> make_thread(EngineTask task);
-  bool run(std::unique_ptr<InstallerWorkerThread> thread);
+  TaskId run(std::unique_ptr<InstallerWorkerThread> thread);
 
   PackageInfo& package_;
   SectionTable& sections_;

@@ -32,14 +32,43 @@ bool InstallationChain::start() {
   finished_ = false;
   install_problem_ = false;
   package_damaged_ = false;
+  stalled_ = false;
   current_ = target_.remote() ? EngineTask::upload_package : EngineTask::install_local;
-  return target_.start(current_);
+  current_id_ = target_.start(current_);
+  return current_id_ != 0;
 }
 
 // Every task the chain starts goes through here, so the log shows the chain's path.
 void InstallationChain::run(EngineTask task) {
   current_ = task;
-  target_.start(task);
+  stalled_ = false;
+  current_id_ = target_.start(task);
+}
+
+bool InstallationChain::is_current(TaskId task) const {
+  if (task == 0) return true;  // a report that names no task (tests, old listeners)
+  return task != cancelled_id_ && (current_id_ == 0 || task == current_id_);
+}
+
+void InstallationChain::cancel_then(std::function<void()> then) {
+  if (current_id_ == 0) {
+    then();
+    return;
+  }
+  cancelled_id_ = current_id_;
+  after_cancel_ = std::move(then);
+  target_.request_cancel(current_id_);
+}
+
+void InstallationChain::on_task_ended(TaskId task) {
+  if (task != 0 && task == cancelled_id_) {
+    cancelled_id_ = 0;
+    auto then = std::move(after_cancel_);
+    after_cancel_ = nullptr;
+    if (then) then();
+    return;
+  }
+  if (task != 0 && task == current_id_ && !finished_) stalled_ = true;
 }
 
 void InstallationChain::clean_up() {
@@ -50,6 +79,7 @@ void InstallationChain::clean_up() {
 void InstallationChain::finish() {
   finished_ = true;
   current_ = EngineTask::none;
+  current_id_ = 0;
   if (cb_.finished) cb_.finished(install_problem_);
 }
 
@@ -101,12 +131,12 @@ void InstallationChain::retry_or_give_up(const std::string& question, EngineTask
 }
 
 void InstallationChain::on_loader_error(const std::string& text, bool offer_report,
-                                        bool is_question, int link) {
+                                        bool is_question, int link, QuestionId question) {
   bool go_on = text == kSkip || !is_question;
   if (text != kSkip) {
     const bool cancel = cb_.error_dialog && cb_.error_dialog(text, offer_report, is_question);
     if (is_question) {
-      target_.answer_tasks(cancel ? answer_cancel : answer_retry);
+      target_.answer(question, cancel ? answer_cancel : answer_retry);
       go_on = cancel;
     }
   }
@@ -122,7 +152,10 @@ void InstallationChain::on_loader_error(const std::string& text, bool offer_repo
 }
 
 void InstallationChain::on_refused_connections(const std::string& text) {
-  target_.resume_and_abort();
+  cancel_then([this, text] { go_on_with_fewer_connections(text); });
+}
+
+void InstallationChain::go_on_with_fewer_connections(const std::string& text) {
   const int n = target_.connections();
   if (n < 2) {
     retry_or_give_up(text + "\n" + tr(kRetry), EngineTask::upload_package, false);
@@ -139,12 +172,12 @@ void InstallationChain::on_refused_connections(const std::string& text) {
 }
 
 void InstallationChain::on_error(int code, const std::string& text, bool offer_report,
-                                 bool is_question, int link) {
+                                 bool is_question, int link, QuestionId question) {
   // A task asking about its own work (e.g. files made under other settings) waits for the
   // answer and goes on by itself; the chain does not move.
   if (is_question && code != error::loader) {
     const bool yes = cb_.ask_yes_no && cb_.ask_yes_no(text);
-    target_.answer_tasks(yes ? answer_retry : answer_cancel);
+    target_.answer(question, yes ? answer_retry : answer_cancel);
     return;
   }
   switch (code) {
@@ -156,7 +189,7 @@ void InstallationChain::on_error(int code, const std::string& text, bool offer_r
       retry_or_give_up(text + "\n" + tr(kRetry), EngineTask::install_local, true);
       break;
     case error::loader:
-      on_loader_error(text, offer_report, is_question, link);
+      on_loader_error(text, offer_report, is_question, link, question);
       break;
     case error::connections_refused:
       on_refused_connections(text);
@@ -169,12 +202,13 @@ void InstallationChain::on_error(int code, const std::string& text, bool offer_r
       finish();
       break;
     case error::permissions:
-      target_.resume_and_abort();
-      retry_or_give_up(tr("An error was encountered while setting permissions on the FTP "
-                          "server.\n") +
-                           tr("The server returned the following response:\n\n") + text + "\n" +
-                           tr(kRetry),
-                       EngineTask::upload_package, false);
+      cancel_then([this, text] {
+        retry_or_give_up(tr("An error was encountered while setting permissions on the FTP "
+                            "server.\n") +
+                             tr("The server returned the following response:\n\n") + text + "\n" +
+                             tr(kRetry),
+                         EngineTask::upload_package, false);
+      });
       break;
     default:
       if (cb_.message) cb_.message(text, true);

@@ -9,6 +9,7 @@
 
 #include "engine/engine_codes.h"
 #include "engine/installation_chain_progress.h"
+#include "engine/listeners.h"
 
 namespace tv {
 
@@ -17,11 +18,12 @@ namespace tv {
 class ChainTarget {
  public:
   virtual ~ChainTarget() = default;
-  // upload_package, install_local, check_loaders, run_post_install or tidy.
-  virtual bool start(EngineTask task) = 0;
-  // Resume, then abort the newest running task.
-  virtual void resume_and_abort() = 0;
-  virtual void answer_tasks(int value) = 0;
+  // upload_package, install_local, check_loaders, run_post_install or tidy; the task's id,
+  // 0 when it could not be started.
+  virtual TaskId start(EngineTask task) = 0;
+  // Returns at once; the task's "ended" report follows.
+  virtual void request_cancel(TaskId task) = 0;
+  virtual void answer(QuestionId question, int value) = 0;
   virtual void speed_hint(int kilobytes_per_second) = 0;
   virtual void log(const std::string& text) = 0;
 
@@ -64,7 +66,12 @@ class InstallationChain {
   void on_status(int code);
   void on_progress(const ProgressReport& report);
   void on_done(int code, const std::string& text);
-  void on_error(int code, const std::string& text, bool offer_report, bool is_question, int link);
+  void on_error(int code, const std::string& text, bool offer_report, bool is_question, int link,
+                QuestionId question = {});
+  // A task's last report: what waited for a cancelled task to end goes on now.
+  void on_task_ended(TaskId task);
+  // Whether a task's reports are for the chain: not those of a task it cancelled or left.
+  bool is_current(TaskId task) const;
 
   const ProgressView& view() const { return progress_.view(); }
   const ProgressFormatter& progress() const { return progress_; }
@@ -74,14 +81,21 @@ class InstallationChain {
   bool package_damaged() const { return package_damaged_; }
   // The task the chain started last (EngineTask::none before start()).
   EngineTask current_task() const { return current_; }
+  TaskId current_task_id() const { return current_id_; }
+  // The current task ended without a completion or an error: nothing more will come.
+  bool stalled() const { return stalled_; }
 
  private:
   void run(EngineTask task);
   void clean_up();
   void finish();
   void retry_or_give_up(const std::string& question, EngineTask retry, bool clean_up_after);
-  void on_loader_error(const std::string& text, bool offer_report, bool is_question, int link);
+  void on_loader_error(const std::string& text, bool offer_report, bool is_question, int link,
+                       QuestionId question);
+  // Cancels the current task; `then` runs once its "ended" report has come.
+  void cancel_then(std::function<void()> then);
   void on_refused_connections(const std::string& text);
+  void go_on_with_fewer_connections(const std::string& text);
   int64_t now() const { return clock_(); }
 
   ChainTarget& target_;
@@ -89,6 +103,10 @@ class InstallationChain {
   Clock clock_;
   ProgressFormatter progress_;
   EngineTask current_ = EngineTask::none;
+  TaskId current_id_ = 0;
+  TaskId cancelled_id_ = 0;
+  std::function<void()> after_cancel_;
+  bool stalled_ = false;
   bool install_problem_ = false;
   bool package_damaged_ = false;
   bool finished_ = false;

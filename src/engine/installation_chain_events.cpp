@@ -1,14 +1,37 @@
 #include "engine/installation_chain_events.h"
 
 #include "engine/installation_chain.h"
+#include "engine/worker_thread.h"
 
 namespace tv {
 
-void ChainEventQueue::push(ChainEvent e) {
+void ChainEventQueue::set_wake(std::function<void()> wake) {
   lock_.acquire();
+  wake_ = std::move(wake);
+  lock_.release();
+}
+
+void ChainEventQueue::push(ChainEvent e) {
+  if (e.task == 0) e.task = current_task_id();
+  lock_.acquire();
+  const bool first = events_.empty();
   events_.push_back(std::move(e));
+  std::function<void()> wake = first ? wake_ : nullptr;
   lock_.release();
   queued_.release();
+  if (wake) wake();
+}
+
+bool ChainEventQueue::drain(std::vector<ChainEvent>& out) {
+  out.clear();
+  lock_.acquire();
+  out.assign(std::make_move_iterator(events_.begin()), std::make_move_iterator(events_.end()));
+  events_.clear();
+  lock_.release();
+  // The gate's count is only a hint for pop; a stale one makes a pop look once more.
+  for (size_t i = 0; i < out.size(); ++i)
+    if (!queued_.try_acquire()) break;
+  return !out.empty();
 }
 
 bool ChainEventQueue::pop(ChainEvent& out, std::chrono::milliseconds timeout) {
@@ -65,6 +88,7 @@ void ChainEventQueue::OnError(int code, const std::string& text, bool offer_repo
   ChainEvent e = make(ChainEvent::error, code, text);
   e.offer_report = offer_report;
   e.is_question = is_question;
+  if (is_question) e.question = next_question_id();
   e.link = link;
   push(std::move(e));
 }
@@ -92,16 +116,38 @@ void ChainEventQueue::OnRemovalResult(bool result) {
   push(std::move(e));
 }
 
+void ChainEventQueue::OnPaused(TaskId task) {
+  ChainEvent e = make(ChainEvent::paused);
+  e.task = task;
+  push(std::move(e));
+}
+
+void ChainEventQueue::OnEnded(TaskId task, EngineTask kind, bool cancelled) {
+  ChainEvent e = make(ChainEvent::ended);
+  e.task = task;
+  e.ended_task = kind;
+  e.ok = cancelled;
+  push(std::move(e));
+}
+
 bool deliver(InstallationChain& chain, const ChainEvent& e) {
   switch (e.kind) {
-    case ChainEvent::status: chain.on_status(e.code); return true;
-    case ChainEvent::progress: chain.on_progress(e.report); return true;
-    case ChainEvent::done: chain.on_done(e.code, e.text); return true;
-    case ChainEvent::error:
-      chain.on_error(e.code, e.text, e.offer_report, e.is_question, e.link);
-      return true;
+    case ChainEvent::ended: chain.on_task_ended(e.task); return true;
+    case ChainEvent::status:
+    case ChainEvent::progress:
+    case ChainEvent::done:
+    case ChainEvent::error: break;
     default: return false;
   }
+  // What a task the chain has left behind (cancelled, replaced) still reports is no news.
+  if (!chain.is_current(e.task)) return true;
+  switch (e.kind) {
+    case ChainEvent::status: chain.on_status(e.code); break;
+    case ChainEvent::progress: chain.on_progress(e.report); break;
+    case ChainEvent::done: chain.on_done(e.code, e.text); break;
+    default: chain.on_error(e.code, e.text, e.offer_report, e.is_question, e.link, e.question); break;
+  }
+  return true;
 }
 
 }  // namespace tv

@@ -1,13 +1,16 @@
 #pragma once
-// Engine reports turned into plain events queued for one controlling thread: the console's
-// stand-in for the events a page posts to the GUI thread. Workers only push; the controlling
-// thread pops and hands each event to the chain or to the step that waits for it.
+// Engine reports turned into plain events queued for one front end. Workers only push; the
+// front end drains (a window, woken once per batch) or pops (the console) and hands each event
+// to the chain or to the page that waits for it. Every event names its task.
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <semaphore>
 #include <string>
+#include <vector>
 
+#include "engine/engine_codes.h"
 #include "engine/installation_chain_progress.h"
 #include "engine/listeners.h"
 
@@ -26,8 +29,14 @@ struct ChainEvent {
     check_failed,  // response_code (code), result_code, text
     prepared,
     removal_done,  // ok
+    paused,
+    ended,         // ended_task, ok: the task was cancelled; always the task's last event
   };
   Kind kind = status;
+  TaskId task = 0;
+  // Set on a question (an error with is_question): what answer() takes.
+  QuestionId question;
+  EngineTask ended_task{};
   int code = 0;
   int result_code = 0;
   long response_code = 0;
@@ -37,7 +46,10 @@ struct ChainEvent {
   ProgressReport report;
 };
 
-class ChainEventQueue : public EngineListener, public CheckListener, public RemovalListener {
+class ChainEventQueue : public EngineListener,
+                        public CheckListener,
+                        public RemovalListener,
+                        public TaskLifeListener {
  public:
   // EngineListener
   void OnStatus(int code) override;
@@ -54,14 +66,24 @@ class ChainEventQueue : public EngineListener, public CheckListener, public Remo
   void OnPrepared() override;
   // RemovalListener
   void OnRemovalResult(bool result) override;
+  // TaskLifeListener
+  void OnPaused(TaskId task) override;
+  void OnEnded(TaskId task, EngineTask kind, bool cancelled) override;
 
+  // Called from the pushing thread when an event arrives in an empty queue: one wake per
+  // batch, which a window turns into one call on its own thread that drains the queue.
+  void set_wake(std::function<void()> wake);
+  // Takes every queued event at once, never waiting; false when there was none.
+  bool drain(std::vector<ChainEvent>& out);
   // Next event, waiting up to `timeout`; false when none came.
   bool pop(ChainEvent& out, std::chrono::milliseconds timeout);
-  // Drops what is queued (reports of a task that was aborted).
+  // Drops what is queued.
   void clear();
+  // Stamps the event with the task of the pushing thread when it names none.
   void push(ChainEvent e);
 
  private:
+  std::function<void()> wake_;
   std::counting_semaphore<1> lock_{1};
   std::counting_semaphore<> queued_{0};  // gate: one release per pushed event
   std::deque<ChainEvent> events_;

@@ -1,26 +1,15 @@
 #include "engine/installation_chain_target.h"
 
-#include <thread>
-
 #include "engine/install_context.h"
 #include "state/install_settings.h"
 
 namespace tv {
 
-bool ContextChainTarget::start(EngineTask task) { return ctx_.start_task(task); }
+TaskId ContextChainTarget::start(EngineTask task) { return ctx_.start_task(task); }
 
-void ContextChainTarget::resume_and_abort() {
-  ctx_.resume_current();
-  ctx_.abort_current();
-  // An aborted pool may still be winding down its connections; the next upload must not
-  // start beside it.
-  const auto end = std::chrono::steady_clock::now() + abort_wait;
-  while (ctx_.running_tasks() > 0 && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (on_aborted) on_aborted();
-}
+void ContextChainTarget::request_cancel(TaskId task) { ctx_.request_cancel(task); }
 
-void ContextChainTarget::answer_tasks(int value) { ctx_.answer_tasks(value); }
+void ContextChainTarget::answer(QuestionId question, int value) { ctx_.answer(question, value); }
 void ContextChainTarget::speed_hint(int kbps) { ctx_.speed_hint(kbps); }
 void ContextChainTarget::log(const std::string& text) { ctx_.log().write(text); }
 

@@ -13,11 +13,9 @@ class ContextChainTarget : public ChainTarget {
  public:
   explicit ContextChainTarget(InstallContext& context) : ctx_(context) {}
 
-  bool start(EngineTask task) override;
-  // Waits (bounded) for the aborted task to end, then calls on_aborted, so that reports the
-  // old task queued are dropped before the next task starts.
-  void resume_and_abort() override;
-  void answer_tasks(int value) override;
+  TaskId start(EngineTask task) override;
+  void request_cancel(TaskId task) override;
+  void answer(QuestionId question, int value) override;
   void speed_hint(int kilobytes_per_second) override;
   void log(const std::string& text) override;
 
@@ -30,9 +28,6 @@ class ContextChainTarget : public ChainTarget {
   int connections() const override;
   void set_connections(int n) override;
   std::string loader_helper_url() const override;
-
-  std::function<void()> on_aborted;
-  std::chrono::milliseconds abort_wait{60000};
 
  private:
   InstallContext& ctx_;

@@ -5,6 +5,29 @@
 
 namespace tv {
 
+enum class EngineTask : int;
+
+// Every task run gets its own number, never reused in a process; 0 is no task.
+using TaskId = std::uint64_t;
+
+// A task's question: the task and the how-many-th question it asks. An answer reaches that
+// question only; one for a question that was already answered, or never asked, is dropped.
+struct QuestionId {
+  TaskId task = 0;
+  int number = 0;
+  bool operator==(const QuestionId&) const = default;
+};
+
+// The life of a task as its front end sees it.
+class TaskLifeListener {
+ public:
+  virtual ~TaskLifeListener() = default;
+  // The task stopped at a checkpoint after request_pause (or its pool took the pause).
+  virtual void OnPaused(TaskId task) = 0;
+  // The last report of every task, after all its others; `cancelled` after request_cancel.
+  virtual void OnEnded(TaskId task, EngineTask kind, bool cancelled) = 0;
+};
+
 class EngineListener {
  public:
   virtual ~EngineListener() = default;

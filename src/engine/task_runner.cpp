@@ -17,19 +17,22 @@ void TaskRunner::reap_ended() {
   });
 }
 
-bool TaskRunner::start(std::unique_ptr<InstallerWorkerThread> thread) {
+TaskId TaskRunner::start(std::unique_ptr<InstallerWorkerThread> thread) {
   reap_ended();
   thread->runner = this;
+  thread->set_id(++last_id_);
+  if (!thread->life_listener) thread->life_listener = life_listener_;
   // Listed before it runs, so that a task ending at once cannot leave a stale entry behind.
   list_lock_.acquire();
   running_.push_back(thread.get());
   list_lock_.release();
   if (!thread->create_and_run()) {
     remove(thread.get());
-    return false;
+    return 0;
   }
+  const TaskId id = thread->id();
   owned_.push_back(std::move(thread));
-  return true;
+  return id;
 }
 
 void TaskRunner::remove(InstallerWorkerThread* thread) {
@@ -38,36 +41,54 @@ void TaskRunner::remove(InstallerWorkerThread* thread) {
   list_lock_.release();
 }
 
-InstallerWorkerThread* TaskRunner::newest() {
+// The list lock is held while a request reaches the thread, so that the thread cannot leave
+// the list (and be destroyed) in between; none of the requests waits for the thread.
+void TaskRunner::request_pause() {
   list_lock_.acquire();
-  InstallerWorkerThread* t = running_.empty() ? nullptr : running_.back();
+  if (!running_.empty()) running_.back()->Pause();
   list_lock_.release();
-  return t;
 }
 
-void TaskRunner::pause_current() {
-  if (auto* t = newest()) t->Pause();
-}
-
-void TaskRunner::resume_current() {
-  if (auto* t = newest()) t->Resume();
-}
-
-void TaskRunner::abort_current() {
-  if (auto* t = newest()) t->abort();
-  reap_ended();
-}
-
-void TaskRunner::answer_tasks(int value) {
+void TaskRunner::request_resume() {
   list_lock_.acquire();
-  for (auto* t : running_) t->give_answer(value);
+  if (!running_.empty()) running_.back()->Resume();
   list_lock_.release();
+}
+
+void TaskRunner::request_cancel() {
+  list_lock_.acquire();
+  if (!running_.empty()) running_.back()->abort();
+  list_lock_.release();
+}
+
+void TaskRunner::request_cancel(TaskId task) {
+  list_lock_.acquire();
+  for (auto* t : running_)
+    if (t->id() == task) t->abort();
+  list_lock_.release();
+}
+
+bool TaskRunner::answer(QuestionId question, int value) {
+  bool taken = false;
+  list_lock_.acquire();
+  for (auto* t : running_)
+    if (t->id() == question.task) taken = t->give_answer(question.number, value);
+  list_lock_.release();
+  return taken;
 }
 
 void TaskRunner::speed_hint(int kbps) {
   list_lock_.acquire();
   for (auto* t : running_) t->speed_hint(kbps);
   list_lock_.release();
+}
+
+bool TaskRunner::is_running(TaskId task) {
+  list_lock_.acquire();
+  const bool found = std::any_of(running_.begin(), running_.end(),
+                                 [task](const InstallerWorkerThread* t) { return t->id() == task; });
+  list_lock_.release();
+  return found;
 }
 
 size_t TaskRunner::running_count() {

@@ -16,23 +16,34 @@ class TaskRunner {
   // Stops every task that still runs and waits for all of them.
   ~TaskRunner();
 
-  // Runs the thread; false (nothing runs, nothing reported) when it cannot be created.
-  bool start(std::unique_ptr<InstallerWorkerThread> thread);
-  void pause_current();
-  void resume_current();
-  void abort_current();
-  void answer_tasks(int value);
+  // Runs the thread under a new id; 0 (nothing runs, nothing reported) when it cannot be
+  // created. A thread without a life listener of its own gets the runner's.
+  TaskId start(std::unique_ptr<InstallerWorkerThread> thread);
+  void set_life_listener(TaskLifeListener* listener) { life_listener_ = listener; }
+
+  // The requests of the newest task's front end. Each returns at once: "paused" and "ended"
+  // come as the task's reports.
+  void request_pause();
+  void request_resume();
+  void request_cancel();
+  // Cancels that task if it still runs.
+  void request_cancel(TaskId task);
+  // The answer reaches the asking task only; false (dropped) for a question that is not open.
+  bool answer(QuestionId question, int value);
   void speed_hint(int kilobytes_per_second);
   size_t running_count();
+  // Still listed: its "ended" report has not been made yet.
+  bool is_running(TaskId task);
 
   // Called by a thread's OnExit.
   void remove(InstallerWorkerThread* thread);
 
  private:
-  InstallerWorkerThread* newest();
   void reap_ended();
 
   std::counting_semaphore<> list_lock_{1};
+  TaskId last_id_ = 0;
+  TaskLifeListener* life_listener_ = nullptr;
   std::vector<InstallerWorkerThread*> running_;
   // Every thread object started and not yet reaped; used by the controlling (GUI) thread only.
   std::vector<std::unique_ptr<InstallerWorkerThread>> owned_;

@@ -1,5 +1,6 @@
 #include "engine/worker_thread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 
@@ -7,6 +8,17 @@
 #include "transfer/transfer_switches.h"
 
 namespace tv {
+
+namespace {
+thread_local TaskId t_task = 0;
+thread_local InstallerWorkerThread* t_worker = nullptr;
+}  // namespace
+
+TaskId current_task_id() { return t_task; }
+void adopt_task(TaskId task) { t_task = task; }
+QuestionId next_question_id() {
+  return t_worker ? QuestionId{t_worker->id(), t_worker->questions_asked() + 1} : QuestionId{};
+}
 
 PausableThread::~PausableThread() {
   if (thread_.joinable()) delete_and_wait();
@@ -25,43 +37,41 @@ void PausableThread::run() {
   Entry();
   OnExit();
   ended_ = true;
-  // A Pause racing with the end must not wait for a checkpoint that never comes.
-  pause_ack_.release();
 }
 
 void PausableThread::join() {
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
-void PausableThread::delete_and_wait() {
+void PausableThread::request_stop() {
   stop_ = true;
   open_gates();
   if (paused_) PausableThread::Resume();
+}
+
+void PausableThread::delete_and_wait() {
+  request_stop();
   join();
 }
 
+// The worker only holds the run token for an instant at a checkpoint, so taking it here
+// never waits on the work itself; the worker stops at its next checkpoint and says so.
 void PausableThread::Pause() {
   if (paused_ || ended_) return;
   run_token_.acquire();
+  pause_reported_ = false;
   paused_ = true;
-  using namespace std::chrono_literals;
-  // Waits for the worker's next checkpoint; a worker that ended or waits for an answer
-  // from this same GUI thread would otherwise block it for good.
-  while (!pause_ack_.try_acquire_for(20ms))
-    if (ended_ || parked()) break;
 }
 
 void PausableThread::Resume() {
-  // Clearing the flag keeps later checkpoints from handing out stale acknowledgements.
-  if (!paused_) return;
-  paused_ = false;
+  if (!paused_.exchange(false)) return;
   run_token_.release();
 }
 
 bool PausableThread::keep_going() {
   if (stop_) return false;
   if (!paused_) return true;
-  pause_ack_.release();
+  if (!pause_reported_.exchange(true)) on_pause_reached();
   run_token_.acquire();
   run_token_.release();
   return !stop_;
@@ -80,6 +90,8 @@ void InstallerWorkerThread::Entry() {
   set_thread_stop_check(
       [](const void* self) { return static_cast<const InstallerWorkerThread*>(self)->TestDestroy(); },
       this);
+  t_task = id_;
+  t_worker = this;
   if (body_) body_(*this);
   set_thread_stop_check(nullptr, nullptr);
 }
@@ -89,13 +101,17 @@ void InstallerWorkerThread::OnExit() {
   // queued must not miss the result.
   if (task_ == EngineTask::remove_installation && removal_listener)
     removal_listener->OnRemovalResult(result);
+  if (life_listener) life_listener->OnEnded(id_, task_, TestDestroy() || cancelled_.load());
+  t_task = 0;
+  t_worker = nullptr;
   if (runner) runner->remove(this);
 }
 
-void InstallerWorkerThread::open_gates() {
-  answer_ = answer_cancel;
-  answer_gate_.release();
+void InstallerWorkerThread::on_pause_reached() {
+  if (life_listener) life_listener->OnPaused(id_);
 }
+
+void InstallerWorkerThread::open_gates() { answer_gate_.release(); }
 
 template <class F>
 bool InstallerWorkerThread::with_pool(F&& f) {
@@ -107,7 +123,12 @@ bool InstallerWorkerThread::with_pool(F&& f) {
 }
 
 void InstallerWorkerThread::Pause() {
-  if (!with_pool([](UploadPoolControl& p) { p.pause(); })) PausableThread::Pause();
+  // The pool's connections stop at their next block; the pause has taken hold for the page.
+  if (with_pool([](UploadPoolControl& p) { p.pause(); })) {
+    if (life_listener) life_listener->OnPaused(id_);
+    return;
+  }
+  PausableThread::Pause();
 }
 
 void InstallerWorkerThread::Resume() {
@@ -115,7 +136,8 @@ void InstallerWorkerThread::Resume() {
 }
 
 void InstallerWorkerThread::abort() {
-  if (!with_pool([](UploadPoolControl& p) { p.cancel(); })) delete_and_wait();
+  cancelled_ = true;
+  if (!with_pool([](UploadPoolControl& p) { p.cancel(); })) request_stop();
 }
 
 void InstallerWorkerThread::speed_hint(int kbps) {
@@ -142,15 +164,37 @@ std::unique_ptr<UploadPoolControl> InstallerWorkerThread::release_upload_pool() 
 }
 
 int InstallerWorkerThread::wait_answer() {
-  waiting_answer_ = true;
-  answer_gate_.acquire();
-  waiting_answer_ = false;
-  return answer_.load();
+  const int number = ++asked_;
+  for (;;) {
+    if (TestDestroy()) return answer_cancel;
+    answer_lock_.acquire();
+    const bool mine = answered_ == number;
+    const int value = answer_;
+    answer_lock_.release();
+    if (mine) return value;
+    answer_gate_.acquire();
+  }
+}
+
+bool InstallerWorkerThread::give_answer(int number, int value) {
+  answer_lock_.acquire();
+  // The question being asked, or the one whose report is out before its wait began.
+  const int asked = asked_.load();
+  const bool fits = (number == asked || number == asked + 1) && number > answered_;
+  if (fits) {
+    answered_ = number;
+    answer_ = value;
+  }
+  answer_lock_.release();
+  if (fits) answer_gate_.release();
+  return fits;
 }
 
 void InstallerWorkerThread::give_answer(int value) {
-  answer_ = value;
-  answer_gate_.release();
+  answer_lock_.acquire();
+  const int number = std::max(asked_.load(), answered_ + 1);
+  answer_lock_.release();
+  give_answer(number, value);
 }
 
 void InstallerWorkerThread::log(const std::string& text) {

@@ -20,7 +20,15 @@ class InstallContext;
 class TaskRunner;
 class TransferProgress;
 
-// A thread that runs Entry once and can be paused at its checkpoints, or stopped and waited for.
+// The task whose thread (or one of whose pool threads) is running this code; 0 elsewhere.
+TaskId current_task_id();
+// For threads a task starts: their reports belong to that task.
+void adopt_task(TaskId task);
+// The id the question about to be reported from this thread will carry: the task's next one.
+QuestionId next_question_id();
+
+// A thread that runs Entry once and can be paused at its checkpoints, or stopped. Requests
+// never wait for the thread: it stops at its next checkpoint and says so.
 class PausableThread {
  public:
   PausableThread() = default;
@@ -29,7 +37,9 @@ class PausableThread {
   virtual ~PausableThread();
 
   bool create_and_run();
-  // Sets the stop state, opens every gate the thread may wait on and waits for its end.
+  // Sets the stop state and opens every gate the thread may wait on; returns at once.
+  void request_stop();
+  // request_stop, then waits for the end (the owner's destructor, never a window).
   void delete_and_wait();
   bool TestDestroy() const { return stop_.load(); }
   bool ended() const { return ended_.load(); }
@@ -39,21 +49,22 @@ class PausableThread {
   virtual void Resume();
   // The checkpoint every loop calls: false means stop now.
   bool keep_going();
+  bool paused() const { return paused_.load(); }
 
  protected:
   virtual void Entry() = 0;
   virtual void OnExit() {}
   // Gates besides the run token that a stopping thread must not stay blocked on.
   virtual void open_gates() {}
-  // True while the thread waits for something only the GUI can give (so Pause must not wait).
-  virtual bool parked() const { return false; }
+  // The thread has reached a checkpoint while paused, once per pause.
+  virtual void on_pause_reached() {}
 
  private:
   void run();
 
   std::counting_semaphore<> run_token_{1};
-  std::counting_semaphore<> pause_ack_{0};
   std::atomic<bool> paused_{false};
+  std::atomic<bool> pause_reported_{false};
   std::atomic<bool> stop_{false};
   std::atomic<bool> ended_{false};
   std::thread thread_;
@@ -69,12 +80,22 @@ class InstallerWorkerThread : public PausableThread, public TaskControl {
 
   void Pause() override;
   void Resume() override;
-  // Abort: cancel the upload pool when one runs, else stop the thread and wait for it.
+  // Cancel: the upload pool when one runs (the task then ends by itself), else the thread.
+  // Returns at once; the task's ended report follows.
   void abort();
 
   bool keep_going() override { return PausableThread::keep_going(); }
   int wait_answer() override;
+  // The answer to question `number` of this task; false (dropped) when that question is
+  // not the one being asked or about to be asked, or is answered already.
+  bool give_answer(int number, int value);
+  // The answer to whatever this task asks now or next (tests and one-question tasks).
   void give_answer(int value);
+  // Questions this task asked so far (the number of the next one is one more).
+  int questions_asked() const { return asked_.load(); }
+
+  TaskId id() const { return id_; }
+  void set_id(TaskId id) { id_ = id; }
   void log(const std::string& text) override;
 
   // The pool is owned while set; set and cleared by the task, used by the GUI thread.
@@ -100,12 +121,14 @@ class InstallerWorkerThread : public PausableThread, public TaskControl {
   bool result = false;
   TaskRunner* runner = nullptr;
   std::function<void(const std::string&)> logger;
+  // Hears "paused" and "ended"; may be null.
+  TaskLifeListener* life_listener = nullptr;
 
  protected:
   void Entry() override;
   void OnExit() override;
   void open_gates() override;
-  bool parked() const override { return waiting_answer_.load(); }
+  void on_pause_reached() override;
 
  private:
   template <class F>
@@ -114,9 +137,14 @@ class InstallerWorkerThread : public PausableThread, public TaskControl {
   InstallContext* context_;
   EngineTask task_;
   Body body_;
-  std::atomic<int> answer_{0};
+  TaskId id_ = 0;
+  std::atomic<bool> cancelled_{false};
+  std::atomic<int> asked_{0};
+  // The answer given and the question it answers, under answer_lock_.
+  std::counting_semaphore<1> answer_lock_{1};
+  int answered_ = 0;
+  int answer_ = 0;
   std::counting_semaphore<> answer_gate_{0};
-  std::atomic<bool> waiting_answer_{false};
   std::counting_semaphore<> pool_lock_{1};
   std::unique_ptr<UploadPoolControl> pool_;
 };

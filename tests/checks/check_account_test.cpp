@@ -222,8 +222,8 @@ TEST(CheckAccount, AbortEndsQuietly) {
   Account a("abort", {"--delay-ms", "150"});
   ASSERT_TRUE(a.rig.ctx->start_check(EngineTask::check_account, a.rig.check));
   ASSERT_TRUE(test::wait_until([&] { return a.rig.check.has("step 85"); }, 30));
-  a.rig.ctx->abort_current();
-  EXPECT_EQ(a.rig.ctx->running_tasks(), 0u);
+  a.rig.ctx->request_cancel();
+  EXPECT_TRUE(test::wait_until([&] { return a.rig.ctx->running_tasks() == 0; }, 30));
   EXPECT_FALSE(a.rig.check.has("failed"));
   EXPECT_FALSE(a.rig.check.has("prepared"));
   EXPECT_FALSE(a.rig.check.has("step 81"));

@@ -52,6 +52,7 @@ class InstallLocalTask : public ::testing::TestWithParam<bool> {
     ASSERT_TRUE(table->open());
     ctx = std::make_unique<InstallContext>(info, *table, pkg->driver, pkg->installer(), "1", "0", "");
     ctx->set_listener(&listener);
+    ctx->set_life_listener(&life);
     target = pkg->root / "www";
     fs::create_directories(target);
     ctx->set_local_dir(target.string());
@@ -79,6 +80,7 @@ class InstallLocalTask : public ::testing::TestWithParam<bool> {
   std::unique_ptr<SectionTable> table;
   std::unique_ptr<InstallContext> ctx;
   HookedListener listener;
+  test::LifeRecorder life;
   fs::path target;
 };
 
@@ -107,8 +109,8 @@ TEST_P(InstallLocalTask, InterruptedRunIsResumedWritingOnlyTheRest) {
   ASSERT_TRUE(ctx->start_install_local());
   ASSERT_TRUE(reached.try_acquire_for(std::chrono::seconds(20)));
   aborting = true;
-  ctx->abort_current();
-  EXPECT_EQ(ctx->running_tasks(), 0u);
+  ctx->request_cancel();
+  EXPECT_TRUE(wait_until([&] { return ctx->running_tasks() == 0; }));
   EXPECT_FALSE(listener.has("done 2"));
 
   std::vector<JournalEntry> entries;
@@ -150,14 +152,16 @@ TEST_P(InstallLocalTask, PauseHoldsTheUnpackingAndResumeFinishesIt) {
   };
   ASSERT_TRUE(ctx->start_install_local());
   ASSERT_TRUE(reached.try_acquire_for(std::chrono::seconds(20)));
-  ctx->pause_current();
+  ctx->request_pause();
+  // The unpacking stops at its next checkpoint and says so (unless it had none left).
+  ASSERT_TRUE(wait_until([&] { return life.has("paused") || life.has("ended"); }));
   const long held = listener.reports;
   std::counting_semaphore<1> never{0};
   for (int i = 0; i < 10; ++i) {
     (void)never.try_acquire_for(std::chrono::milliseconds(5));
     EXPECT_EQ(listener.reports.load(), held);
   }
-  ctx->resume_current();
+  ctx->request_resume();
   ASSERT_TRUE(wait_until([&] { return ctx->running_tasks() == 0; }));
   EXPECT_TRUE(listener.has("done 2"));
   expect_identical("shop");

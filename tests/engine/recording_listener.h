@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/listeners.h"
+#include "engine/worker_thread.h"
 
 namespace tv::test {
 
@@ -55,8 +56,24 @@ class Recorder {
   std::vector<std::string> calls_;
 };
 
+// Records "paused N" and "ended N cancelled" of each task.
+class LifeRecorder : public TaskLifeListener, public Recorder {
+ public:
+  void OnPaused(TaskId task) override { add("paused " + std::to_string(task)); }
+  void OnEnded(TaskId task, EngineTask, bool cancelled) override {
+    add("ended " + std::to_string(task) + (cancelled ? " cancelled" : ""));
+  }
+};
+
 class RecordingEngineListener : public EngineListener, public Recorder {
  public:
+  // The id of the last question asked, for the answer.
+  QuestionId last_question() const {
+    lock_.acquire();
+    const QuestionId q = question_;
+    lock_.release();
+    return q;
+  }
   void OnStatus(int code) override { add("status " + std::to_string(code)); }
   void OnProgress(int category, int64_t file_done, int64_t overall_done, int64_t file_size,
                   int64_t overall_total, int64_t this_run, const std::string& name, int index,
@@ -71,9 +88,18 @@ class RecordingEngineListener : public EngineListener, public Recorder {
   }
   void OnError(int code, const std::string& text, bool offer_report, bool is_question,
                int link) override {
+    if (is_question) {
+      lock_.acquire();
+      question_ = next_question_id();
+      lock_.release();
+    }
     add("error " + std::to_string(code) + " " + std::to_string(offer_report) + " " +
         std::to_string(is_question) + " " + std::to_string(link) + " " + text);
   }
+
+ private:
+  mutable std::counting_semaphore<1> lock_{1};
+  QuestionId question_;
 };
 
 }  // namespace tv::test

@@ -48,7 +48,9 @@ TEST(WorkerThread, CancelEndsARequestToASilentServer) {
     started = true;
     result = client.Get(url, out, false);
   };
+  test::LifeRecorder life;
   TaskRunner runner;
+  runner.set_life_listener(&life);
   ASSERT_TRUE(runner.start(
       std::make_unique<InstallerWorkerThread>(nullptr, EngineTask::check_web_server, body)));
   ASSERT_TRUE(test::wait_until([&] { return started.load(); }));
@@ -57,8 +59,11 @@ TEST(WorkerThread, CancelEndsARequestToASilentServer) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(result.load(), -1);
 
-  auto aborted = std::async(std::launch::async, [&] { runner.abort_current(); });
-  ASSERT_EQ(aborted.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+  // The cancel itself returns at once, whatever the task is waiting for.
+  auto cancelled = std::async(std::launch::async, [&] { runner.request_cancel(); });
+  ASSERT_EQ(cancelled.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+      << "the cancel waited for the task";
+  ASSERT_TRUE(test::wait_until([&] { return life.has("ended 1 cancelled"); }, 30))
       << "the cancelled task is still waiting for the server";
   EXPECT_EQ(result.load(), 42);  // aborted by the transfer callback
   EXPECT_EQ(runner.running_count(), 0u);

@@ -46,24 +46,29 @@ bool stays_at(const std::atomic<long>& counter, long value) {
 
 TEST(WorkerThread, PauseHoldsAtCheckpointResumeContinuesAbortEndsWithoutFinishing) {
   Looper loop;
+  test::LifeRecorder life;
   TaskRunner runner;
+  runner.set_life_listener(&life);
   ASSERT_TRUE(runner.start(make(EngineTask::install_local, std::ref(loop))));
   ASSERT_TRUE(wait_until([&] { return loop.passes > 100; }));
 
-  runner.pause_current();
+  runner.request_pause();
+  ASSERT_TRUE(wait_until([&] { return life.count("paused 1") == 1; }));
   const long held = loop.passes;
   EXPECT_TRUE(stays_at(loop.passes, held));
 
-  runner.resume_current();
+  runner.request_resume();
   ASSERT_TRUE(wait_until([&] { return loop.passes > held + 100; }));
 
   // A second pause after resume waits for a real checkpoint again.
-  runner.pause_current();
+  runner.request_pause();
+  ASSERT_TRUE(wait_until([&] { return life.count("paused 1") == 2; }));
   const long held2 = loop.passes;
   EXPECT_TRUE(stays_at(loop.passes, held2));
-  runner.resume_current();
+  runner.request_resume();
 
-  runner.abort_current();
+  runner.request_cancel();
+  ASSERT_TRUE(wait_until([&] { return life.has("ended 1"); }));
   EXPECT_TRUE(loop.stopped);
   EXPECT_FALSE(loop.finished);
   EXPECT_EQ(runner.running_count(), 0u);
@@ -74,8 +79,9 @@ TEST(WorkerThread, AbortWhilePausedOpensTheGate) {
   TaskRunner runner;
   ASSERT_TRUE(runner.start(make(EngineTask::install_local, std::ref(loop))));
   ASSERT_TRUE(wait_until([&] { return loop.passes > 10; }));
-  runner.pause_current();
-  runner.abort_current();
+  runner.request_pause();
+  runner.request_cancel();
+  ASSERT_TRUE(wait_until([&] { return runner.running_count() == 0; }));
   EXPECT_TRUE(loop.stopped);
   EXPECT_EQ(runner.running_count(), 0u);
 }
@@ -87,8 +93,8 @@ TEST(WorkerThread, TaskThatEndsLeavesTheRunningListAndPauseAfterwardsReturns) {
   ASSERT_TRUE(runner.start(make(EngineTask::tidy, std::ref(loop))));
   ASSERT_TRUE(wait_until([&] { return runner.running_count() == 0; }));
   EXPECT_TRUE(loop.finished);
-  runner.pause_current();  // nothing runs: must not block
-  runner.resume_current();
+  runner.request_pause();  // nothing runs: nothing happens
+  runner.request_resume();
 }
 
 TEST(WorkerThread, TaskWithoutWorkEndsWithoutReport) {
@@ -108,17 +114,18 @@ TEST(WorkerThread, QuestionsAreAnsweredThroughAnswerTasks) {
     std::atomic<int> got{-1};
     std::atomic<bool> asking{false};
     TaskRunner runner;
-    ASSERT_TRUE(runner.start(make(EngineTask::install_local, [&](InstallerWorkerThread& w) {
+    const TaskId id = runner.start(make(EngineTask::install_local, [&](InstallerWorkerThread& w) {
       asking = true;
       got = w.wait_answer();
-    })));
+    }));
+    ASSERT_NE(id, 0u);
     ASSERT_TRUE(wait_until([&] { return asking.load(); }));
     if (c.abort_instead) {
-      runner.abort_current();
+      runner.request_cancel();
     } else {
-      runner.pause_current();  // a task waiting for an answer must not hang the GUI
-      runner.answer_tasks(c.given);
-      runner.resume_current();
+      runner.request_pause();  // a task waiting for an answer must not hang the GUI
+      EXPECT_TRUE(runner.answer(QuestionId{id, 1}, c.given));
+      runner.request_resume();
     }
     ASSERT_TRUE(wait_until([&] { return runner.running_count() == 0; }));
     EXPECT_EQ(got.load(), c.expected) << c.given << " abort " << c.abort_instead;
@@ -146,10 +153,10 @@ TEST(WorkerThread, PoolTakesPauseResumeAbortAndSpeedHint) {
     w.clear_upload_pool();
   })));
   ASSERT_TRUE(wait_until([&] { return pool_set.load(); }));
-  runner.pause_current();
-  runner.resume_current();
+  runner.request_pause();
+  runner.request_resume();
   runner.speed_hint(64);
-  runner.abort_current();
+  runner.request_cancel();
   EXPECT_EQ(seen->calls(), (std::vector<std::string>{"pause", "resume", "throttle 64", "cancel"}));
   release_task.release();
   EXPECT_TRUE(wait_until([&] { return runner.running_count() == 0; }));
@@ -187,6 +194,61 @@ TEST(WorkerThread, RemovalResultIsReportedBeforeTheTaskLeavesTheList) {
     EXPECT_EQ(removal.calls(),
               std::vector<std::string>{std::string(outcome ? "true" : "false") + " listed 1"});
   }
+}
+
+// Each answer reaches the question it names: an answer for a question not asked yet, already
+// answered, or of another task is dropped and never counted for a later one.
+TEST(WorkerThread, AnswersReachOnlyTheQuestionTheyName) {
+  std::vector<int> got_a, got_b;
+  std::atomic<int> asked_a{0}, asked_b{0};
+  auto asker = [](std::vector<int>& got, std::atomic<int>& asked) {
+    return [&got, &asked](InstallerWorkerThread& w) {
+      for (int i = 0; i < 2; ++i) {
+        ++asked;
+        got.push_back(w.wait_answer());
+      }
+    };
+  };
+  TaskRunner runner;
+  const TaskId a = runner.start(make(EngineTask::upload_package, asker(got_a, asked_a)));
+  const TaskId b = runner.start(make(EngineTask::check_loaders, asker(got_b, asked_b)));
+  ASSERT_TRUE(wait_until([&] { return asked_a == 1 && asked_b == 1; }));
+  EXPECT_FALSE(runner.answer(QuestionId{a, 3}, 7));   // not asked yet
+  EXPECT_FALSE(runner.answer(QuestionId{99, 1}, 7));  // no such task
+  EXPECT_TRUE(runner.answer(QuestionId{b, 1}, 21));
+  ASSERT_TRUE(wait_until([&] { return asked_b == 2; }));
+  EXPECT_FALSE(runner.answer(QuestionId{b, 1}, 22));  // answered already
+  EXPECT_TRUE(runner.answer(QuestionId{a, 1}, 11));
+  EXPECT_TRUE(runner.answer(QuestionId{b, 2}, 23));
+  ASSERT_TRUE(wait_until([&] { return asked_a == 2; }));
+  EXPECT_TRUE(runner.answer(QuestionId{a, 2}, 12));
+  ASSERT_TRUE(wait_until([&] { return runner.running_count() == 0; }));
+  EXPECT_EQ(got_a, (std::vector<int>{11, 12}));
+  EXPECT_EQ(got_b, (std::vector<int>{21, 23}));
+}
+
+// The controls never wait for the task: a task that takes no checkpoint for a while is
+// paused and cancelled all the same, and says so when it gets there.
+TEST(WorkerThread, ControlsReturnAtOnceAndTheTaskReportsWhenItGetsThere) {
+  std::counting_semaphore<1> go{0};
+  std::atomic<bool> busy{false};
+  test::LifeRecorder life;
+  TaskRunner runner;
+  runner.set_life_listener(&life);
+  const TaskId id = runner.start(make(EngineTask::tidy, [&](InstallerWorkerThread& w) {
+    busy = true;
+    go.acquire();  // long work without a checkpoint
+    while (w.keep_going()) {
+    }
+  }));
+  ASSERT_TRUE(wait_until([&] { return busy.load(); }));
+  runner.request_pause();
+  runner.request_cancel();
+  EXPECT_EQ(runner.running_count(), 1u);  // both returned while the task is still inside its work
+  EXPECT_FALSE(life.has("paused"));
+  go.release();
+  ASSERT_TRUE(wait_until([&] { return life.has("ended " + std::to_string(id)); }));
+  EXPECT_EQ(life.calls(), std::vector<std::string>{"ended " + std::to_string(id) + " cancelled"});
 }
 
 }  // namespace

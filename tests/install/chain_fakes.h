@@ -11,17 +11,18 @@ namespace tv::test {
 
 struct FakeTarget : ChainTarget {
   std::vector<std::string> calls;  // "start 4", "abort", "answer 2", "hint 12"
+  TaskId last_id = 0;
   std::vector<std::string> log_lines;
   bool is_remote = true, after_config = false, uploaded = false, verified = false;
   bool client_route = false;
   int conns = 5;
 
-  bool start(EngineTask t) override {
+  TaskId start(EngineTask t) override {
     calls.push_back("start " + std::to_string(static_cast<int>(t)));
-    return true;
+    return ++last_id;
   }
-  void resume_and_abort() override { calls.push_back("abort"); }
-  void answer_tasks(int v) override { calls.push_back("answer " + std::to_string(v)); }
+  void request_cancel(TaskId) override { calls.push_back("abort"); }
+  void answer(QuestionId, int v) override { calls.push_back("answer " + std::to_string(v)); }
   void speed_hint(int kbps) override { calls.push_back("hint " + std::to_string(kbps)); }
   void log(const std::string& t) override { log_lines.push_back(t); }
   bool remote() const override { return is_remote; }

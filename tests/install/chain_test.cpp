@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/installation_chain.h"
+#include "engine/installation_chain_events.h"
 #include "chain_fakes.h"
 
 namespace tv {
@@ -118,11 +119,16 @@ TEST_F(Chain, DamagedPackageEndsWithoutRetryOrTidy) {
   }
 }
 
+// The chain goes on only once the cancelled task has ended: a new upload never runs beside
+// the old one's connections.
 TEST_F(Chain, RefusedConnectionsHalveThenAsk) {
   chain.start();
   chain.on_error(240, "421 Too many connections", false, false, -1);
+  EXPECT_EQ(target.conns, 5);
+  chain.on_task_ended(target.last_id);
   EXPECT_EQ(target.conns, 2);
   chain.on_error(240, "421 Too many connections", false, false, -1);
+  chain.on_task_ended(target.last_id);
   EXPECT_EQ(target.conns, 1);
   ASSERT_GE(target.log_lines.size(), 3u);
   EXPECT_EQ(target.log_lines[0], "FTP error:");
@@ -131,6 +137,7 @@ TEST_F(Chain, RefusedConnectionsHalveThenAsk) {
   // With one connection left the user decides; No ends the chain without the tidy.
   person.answers = {false};
   chain.on_error(240, "421 Too many connections", false, false, -1);
+  chain.on_task_ended(target.last_id);
   EXPECT_EQ(person.shown, std::vector<std::string>{"ask: 421 Too many connections\nRetry?"});
   EXPECT_EQ(calls(), (std::vector<std::string>{upload, "abort", upload, "abort", upload, "abort"}));
   EXPECT_EQ(person.finished, 1);
@@ -141,6 +148,9 @@ TEST_F(Chain, PermissionErrorRetriesTheUpload) {
   chain.start();
   person.answers = {true};
   chain.on_error(241, "550 no", false, false, -1);
+  EXPECT_TRUE(person.shown.empty());
+  chain.on_task_ended(target.last_id);
+  ASSERT_FALSE(person.shown.empty());
   EXPECT_EQ(person.shown[0],
             "ask: An error was encountered while setting permissions on the FTP server.\n"
             "The server returned the following response:\n\n550 no\nRetry?");
@@ -199,6 +209,35 @@ TEST_F(Chain, ProgressFeedsTheViewAndTheSpeedHint) {
   EXPECT_EQ(calls().back(), "hint 10");
   chain.on_done(1, "");
   EXPECT_EQ(chain.view().overall_gauge, 0);
+}
+
+// Reports of a task the chain has cancelled or left behind never move it; a task that ends
+// without its completion leaves the chain stalled, so that the front end can say so.
+TEST_F(Chain, StaleReportsAreIgnoredAndASilentEndIsNoticed) {
+  chain.start();
+  const TaskId first = target.last_id;
+  chain.on_error(240, "421 Too many connections", false, false, -1);
+  ChainEvent late;
+  late.kind = ChainEvent::error;
+  late.code = 0;
+  late.text = "broken pipe";
+  late.task = first;
+  deliver(chain, late);  // the cancelled upload's own failure: no retry question
+  EXPECT_TRUE(person.shown.empty());
+  ChainEvent ended;
+  ended.kind = ChainEvent::ended;
+  ended.task = first;
+  deliver(chain, ended);
+  const TaskId second = target.last_id;
+  EXPECT_NE(second, first);
+  late.kind = ChainEvent::done;
+  late.code = 1;
+  deliver(chain, late);  // still the old task: the new upload is not done
+  EXPECT_FALSE(target.uploaded);
+  EXPECT_FALSE(chain.stalled());
+  ended.task = second;
+  deliver(chain, ended);
+  EXPECT_TRUE(chain.stalled());
 }
 
 }  // namespace

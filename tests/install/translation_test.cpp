@@ -40,6 +40,7 @@ TEST_F(Translated, ChainQuestionsTranslateEachPieceAndKeepTheReply) {
   person.answers = {false, false};
   chain.on_error(error::upload, "550 No <room>", false, false, -1);
   chain.on_error(error::permissions, "500 SITE", false, false, -1);
+  chain.on_task_ended(target.last_id);  // the question comes once the cancelled task has ended
   ASSERT_EQ(person.shown.size(), 2u);
   EXPECT_EQ(person.shown[0],
             "ask: <Error uploading file to FTP server:\n>550 No <room>\n<Retry?>");

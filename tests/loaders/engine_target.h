@@ -105,7 +105,7 @@ class EngineTarget : public ::testing::Test {
         const int a = answers.empty() ? answer_retry : answers.front();
         if (!answers.empty()) answers.erase(answers.begin());
         ++answered;
-        ctx->answer_tasks(a);
+        ctx->answer(listener.last_question(), a);
         continue;
       }
       return true;

@@ -292,7 +292,7 @@ TEST_F(Loaders, CancelDuringServerTransferLeavesCopyToTheScript) {
   ASSERT_TRUE(ctx->start_check_loaders());
   ASSERT_TRUE(tvtest::wait_until([&] { return listener.has("progress 5 "); },
                                  std::chrono::seconds(30)));
-  ctx->abort_current();
+  ctx->request_cancel();
   ASSERT_TRUE(tvtest::wait_until([&] { return ctx->running_tasks() == 0; }));
   EXPECT_FALSE(succeeded());
   EXPECT_TRUE(errors().empty()) << ::testing::PrintToString(errors());

@@ -146,8 +146,7 @@ TEST(PagesOnTheWire, GivenWebAddressStopsTheDetection) {
   ASSERT_TRUE(a.rig.ctx->start_check(EngineTask::check_account, a.front.queue));
   const AccountCheck::Decision c = a.front.until_decided(check);
   ASSERT_EQ(c.what, AccountCheck::Do::stop_detection) << c.text;
-  a.rig.ctx->resume_current();
-  a.rig.ctx->abort_current();
+  a.rig.ctx->request_cancel();
   EXPECT_TRUE(test::wait_until([&] { return a.rig.ctx->running_tasks() == 0; }, 30));
   EXPECT_TRUE(a.rig.ctx->check_flags().account_checked);
   // Whatever the stopped detection still reports is ignored.

@@ -35,7 +35,8 @@ struct AnsweringListener : test::RecordingEngineListener {
   std::atomic<bool> pause_at_removal{false}, paused{false};
   void OnError(int code, const std::string& text, bool offer, bool question, int link) override {
     RecordingEngineListener::OnError(code, text, offer, question, link);
-    if (question) std::thread([c = ctx, a = answer] { c->answer_tasks(a); }).detach();
+    if (question)
+      std::thread([c = ctx, a = answer, q = last_question()] { c->answer(q, a); }).detach();
   }
   void OnProgress(int category, int64_t file_done, int64_t overall_done, int64_t file_size,
                   int64_t overall_total, int64_t this_run, const std::string& name, int index,
@@ -49,7 +50,7 @@ struct AnsweringListener : test::RecordingEngineListener {
       lock.release();
     }
     if (category == status::removal && pause_at_removal.exchange(false)) {
-      ctx->pause_current();
+      ctx->request_pause();
       paused = true;
     }
   }
@@ -254,7 +255,7 @@ TEST_P(UploadPackageTask, CancelWhileRemovingOtherSettingsStopsAndKeepsTheRestJo
   listener.pause_at_removal = true;
   ASSERT_TRUE(ctx->start_upload_package());
   ASSERT_TRUE(test::wait_until([&] { return listener.paused.load(); }, 60)) << log_text();
-  ctx->abort_current();
+  ctx->request_cancel();
   ASSERT_TRUE(test::wait_until([&] { return ctx->running_tasks() == 0; }, 60));
   EXPECT_FALSE(listener.has("done 1"));
   EXPECT_EQ(ftp.count("STOR"), 0);

@@ -117,12 +117,12 @@ InstallRun::Step InstallRun::account_check(tv::AccountCheck& check) {
   check.start();
   for (;;) {
     console_.info(tr(remote ? "Checking the FTP account" : "Checking the install folder"));
-    if (!ctx_->start_check(tv::EngineTask::check_account, queue_))
-      return fail(tr("Unable to start the account check.")), Step::failed;
+    running_task_ = ctx_->start_check(tv::EngineTask::check_account, queue_);
+    if (!running_task_) return fail(tr("Unable to start the account check.")), Step::failed;
     tv::AccountCheck::Decision d;
     while (d.what != Do::restart) {
       ChainEvent e;
-      switch (next_event(e)) {
+      switch (next_event(e, running_task_)) {
         case Wait::interrupted: return Step::cancelled;
         case Wait::stuck: d = check.on_task_ended(); break;
         case Wait::event: d = tv::feed(check, e); break;
@@ -130,7 +130,7 @@ InstallRun::Step InstallRun::account_check(tv::AccountCheck& check) {
       switch (d.what) {
         case Do::show_status: console_.step(d.text); break;
         case Do::detecting: console_.step(tr("Please wait: detecting the web address")); break;
-        case Do::stop_detection: abort_task(); return Step::ok;
+        case Do::stop_detection: abort_task(running_task_); return Step::ok;
         case Do::ask_clash:
           d = check.clash_answered(console_.ask(d.text));
           if (d.what == Do::declined)
@@ -166,12 +166,12 @@ InstallRun::Step InstallRun::web_test() {
   if (d.what == Leave::refuse) return fail(d.text), Step::failed;
   if (d.what != Leave::start_test) return Step::ok;
   console_.info(tr("Testing the web server at ") + s.http_url);
-  if (!ctx_->start_check(tv::EngineTask::check_web_server, queue_))
-    return fail(tr("Unable to start the web server test.")), Step::failed;
+  running_task_ = ctx_->start_check(tv::EngineTask::check_web_server, queue_);
+  if (!running_task_) return fail(tr("Unable to start the web server test.")), Step::failed;
   using Do = tv::WebTest::Do;
   ChainEvent e;
   for (;;) {
-    switch (next_event(e)) {
+    switch (next_event(e, running_task_)) {
       case Wait::interrupted: return Step::cancelled;
       case Wait::stuck:
         return fail(tr("The web server test ended without a result.")), Step::failed;

@@ -102,30 +102,29 @@ InstallRun::Step InstallRun::open_package() {
   return Step::ok;
 }
 
-InstallRun::Wait InstallRun::next_event(ChainEvent& e) {
+InstallRun::Wait InstallRun::next_event(ChainEvent& e, tv::TaskId task) {
   for (;;) {
     if (interrupts_.load() > 0) return Wait::interrupted;
-    if (queue_.pop(e, std::chrono::milliseconds(100))) return Wait::event;
-    // Reports are queued before a task leaves the running list: with no task left and
-    // nothing queued, nothing more will come.
-    if (ctx_->running_tasks() == 0)
-      return queue_.pop(e, std::chrono::milliseconds(0)) ? Wait::event : Wait::stuck;
+    if (!queue_.pop(e, std::chrono::milliseconds(100))) continue;
+    if (task == 0) return Wait::event;
+    if (e.task != task) continue;  // a task left behind earlier
+    return e.kind == ChainEvent::ended ? Wait::stuck : Wait::event;
   }
 }
 
-void InstallRun::abort_task() {
-  ctx_->resume_current();
-  ctx_->abort_current();
+void InstallRun::abort_task(tv::TaskId task) {
+  if (!ctx_->task_running(task)) return;  // its end is reported already
+  ctx_->request_cancel(task);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (ctx_->running_tasks() > 0 && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  queue_.clear();
+  ChainEvent e;
+  while (std::chrono::steady_clock::now() < end)
+    if (queue_.pop(e, std::chrono::milliseconds(100)) && e.kind == ChainEvent::ended && e.task == task)
+      return;
 }
 
 InstallRun::Step InstallRun::install() {
   ctx_->set_connections(o_.connections > 0 ? o_.connections : 5);
   tv::ContextChainTarget target(*ctx_);
-  target.on_aborted = [this] { queue_.clear(); };
   bool report_offered = false;
   const tv::InstallationChain* chain_seen = nullptr;
   tv::ChainCallbacks cb;
@@ -164,14 +163,12 @@ InstallRun::Step InstallRun::install() {
   }
   ChainEvent e;
   while (!chain.finished()) {
+    running_task_ = chain.current_task_id();
     switch (next_event(e)) {
       case Wait::interrupted:
         return Step::cancelled;
       case Wait::stuck:
-        console_.end_line();
-        console_.error(
-            tr("The installation stopped: a task ended without reporting its result."));
-        return Step::failed;
+        break;
       case Wait::event:
         // A completion resets the gauges: show the figures it completed first.
         if (e.kind == ChainEvent::done) {
@@ -182,7 +179,14 @@ InstallRun::Step InstallRun::install() {
           break;
         }
         tv::deliver(chain, e);
-        console_.progress(chain.view(), e.kind != ChainEvent::progress);
+        if (chain.stalled()) {
+          console_.end_line();
+          console_.error(
+              tr("The installation stopped: a task ended without reporting its result."));
+          return Step::failed;
+        }
+        if (e.kind != ChainEvent::ended && e.kind != ChainEvent::paused)
+          console_.progress(chain.view(), e.kind != ChainEvent::progress);
         break;
     }
   }
@@ -221,18 +225,16 @@ int InstallRun::rollback(bool cancelled) {
   console_.info(tr(cancelled ? "Cancelled: removing the partial installation (press Ctrl-C again "
                                "to stop at once)"
                              : "Removing the temporary folders of this run"));
-  abort_task();
+  if (running_task_) abort_task(running_task_);
   tv::ProgressFormatter progress;
   bool result = false;
-  if (ctx_->start_remove_installation(queue_)) {
+  if (const tv::TaskId removal = ctx_->start_remove_installation(queue_)) {
     ChainEvent e;
     bool over = false;
     while (!over) {
       // Further Ctrl-C presses end the process in the signal handler.
-      if (!queue_.pop(e, std::chrono::milliseconds(100))) {
-        if (ctx_->running_tasks() == 0 && !queue_.pop(e, std::chrono::milliseconds(0))) break;
-        continue;
-      }
+      if (!queue_.pop(e, std::chrono::milliseconds(100)) || e.task != removal) continue;
+      if (e.kind == ChainEvent::ended) break;
       const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::steady_clock::now().time_since_epoch()).count();
       if (e.kind == ChainEvent::status) progress.status(e.code, now);

@@ -47,9 +47,10 @@ class InstallRun {
   int rollback(bool cancelled);
   int fail(const std::string& text);
 
-  Wait next_event(tv::ChainEvent& e);
-  // Stops the newest task and drops what it reported.
-  void abort_task();
+  // The next event of `task` (of any task when 0); stuck when that task has ended.
+  Wait next_event(tv::ChainEvent& e, tv::TaskId task = 0);
+  // Cancels the task and waits (bounded) on the queue for its end, dropping what it reported.
+  void abort_task(tv::TaskId task);
 
   const Options& o_;
   Console& console_;
@@ -61,6 +62,8 @@ class InstallRun {
   std::unique_ptr<tv::PackageInfo> info_;
   std::unique_ptr<tv::InstallContext> ctx_;
   tv::ChainEventQueue queue_;
+  // The task a Ctrl-C cancels before the rollback.
+  tv::TaskId running_task_ = 0;
 };
 
 }  // namespace tvinstall

@@ -112,7 +112,9 @@ class UploadPool : public UploadPoolControl {
   // UploadPoolControl (the worker thread's pause, resume, abort and speed hint).
   void pause() override { Pause(); }
   void resume() override { Resume(); }
-  void cancel() override { Abort(); }
+  // The page's cancel: every connection is told to stop, and the job ends by itself without
+  // anyone waiting for it here.
+  void cancel() override { stop_all(true); }
   void set_throttle(int kilobytes_per_second) override { SetThrottle(kilobytes_per_second); }
 
  private:

@@ -1,4 +1,5 @@
 #include "engine/pool/upload_pool_thread.h"
+#include "engine/worker_thread.h"
 
 #include <chrono>
 #include <optional>
@@ -25,7 +26,11 @@ CFTPThread::CFTPThread(UploadPool& pool, int number, int kind, bool delete_first
 CFTPThread::~CFTPThread() { join(); }
 
 void CFTPThread::start() {
-  thread_ = std::thread([this] { entry(); });
+  // Its reports belong to the task that runs the pool.
+  thread_ = std::thread([this, owner = current_task_id()] {
+    adopt_task(owner);
+    entry();
+  });
 }
 
 void CFTPThread::join() {
