@@ -72,6 +72,8 @@ struct Always : tv::TaskControl {
   bool keep_going() override { return true; }
   int wait_answer() override { return 2; }
   void log(const std::string& text) override { std::fputs(text.c_str(), stderr); }
+  const tv::SettingsSnapshot& settings() const override { return snapshot; }
+  tv::SettingsSnapshot snapshot;  // the job carries the settings
 };
 
 int install(const std::string& exe, const std::string& target) {

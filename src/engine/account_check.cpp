@@ -24,7 +24,7 @@ bool connection_failed(int result) { return result == 7 || result == 28; }
 }  // namespace
 
 AccountCheck::AccountCheck(InstallContext& ctx, TaskControl& control, CheckListener& listener)
-    : ctx_(ctx), control_(control), listener_(listener), s_(ctx.snapshot()), caps_(ctx.caps) {
+    : ctx_(ctx), control_(control), listener_(listener), s_(control.settings()), caps_(ctx.caps) {
   account_url_ = ftp_login_dir_url(s_);
   if (account_url_.back() != '/') account_url_ += '/';
 }

@@ -28,7 +28,7 @@ bool run_post_install_script(InstallerWorkerThread& worker, std::string& reply) 
     return true;
   }
   if (package.interactive_post_install || !ctx.needs_web_address()) return true;
-  const SettingsSnapshot s = ctx.snapshot();
+  const SettingsSnapshot s = worker.settings();
   const std::string path = package_file_path(s, package.post_install_script_path);
   std::string query;
   if (const std::string lang = ctx.current_language(); !lang.empty())

@@ -152,6 +152,7 @@ void InstallContext::set_listener(EngineListener* listener) {
 
 std::unique_ptr<InstallerWorkerThread> InstallContext::make_thread(EngineTask task) {
   auto t = std::make_unique<InstallerWorkerThread>(this, task, task_body(task));
+  t->set_settings(snapshot());
   t->logger = [this](const std::string& text) { log_.write(text); };
   return t;
 }

@@ -47,6 +47,8 @@ class LoaderInstaller {
   // Sends the question and waits; true unless the answer gives up the current way.
   bool ask(const std::string& text, bool offer_report);
 
+  const SettingsSnapshot& settings() const { return settings_; }
+
  private:
   enum class Download { ok, cancelled, failed };
   Download download(LoaderArchive& archive);

@@ -52,7 +52,7 @@ LoaderInstaller::LoaderInstaller(InstallerWorkerThread& worker, const std::strin
     : worker_(worker),
       ctx_(*worker.context()),
       host_(host),
-      settings_(worker.context()->snapshot()),
+      settings_(worker.settings()),
       caps_(worker.context()->caps) {}
 
 void LoaderInstaller::log(const std::string& text) { worker_.log(text); }

@@ -24,7 +24,7 @@ class Probes {
       : ctx_(ctx),
         control_(control),
         listener_(listener),
-        s_(ctx.snapshot()),
+        s_(control.settings()),
         shown_(without_web_login(s_)),
         caps_(ctx.caps) {}
 

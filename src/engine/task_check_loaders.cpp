@@ -19,7 +19,7 @@ namespace tv {
 namespace {
 
 void create_loader_folder(InstallContext& ctx, LoaderInstaller& in) {
-  const SettingsSnapshot s = ctx.snapshot();
+  const SettingsSnapshot s = in.settings();
   const std::string path = loader_folder_path(s);
   in.log("Creating loader folder at " + path);
   if (!s.remote) {
@@ -75,7 +75,7 @@ std::string find_host(InstallerWorkerThread& worker, LoaderInstaller& in) {
 }
 
 bool test_loader(InstallContext& ctx, LoaderInstaller& in) {
-  const SettingsSnapshot s = ctx.snapshot();
+  const SettingsSnapshot s = in.settings();
   const std::string url = loader_test_url(s);
   const std::string shown = loader_test_url(without_web_login(s));
   in.log("Encoded PHP script URL : " + shown);
@@ -156,7 +156,7 @@ bool check_loaders(InstallerWorkerThread& worker) {
   LoaderInstaller in(worker, "");
   in.status(status::loader_install);
   in.log("Loaders helper script URL:\n");
-  in.log(loader_helper_url(without_web_login(ctx.snapshot())));
+  in.log(loader_helper_url(without_web_login(in.settings())));
   create_loader_folder(ctx, in);
   const std::string host = find_host(worker, in);
   if (host.empty()) return false;

@@ -11,7 +11,7 @@ namespace tv {
 
 void run_check_web_server(InstallerWorkerThread& worker) {
   InstallContext& ctx = *worker.context();
-  const SettingsSnapshot s = ctx.snapshot();
+  const SettingsSnapshot s = worker.settings();
   CFTPClient client;
   const bool passed = ping(client, utility_request_url(s, "ping"), true);
   if (!worker.keep_going()) return;

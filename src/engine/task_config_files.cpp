@@ -83,7 +83,7 @@ bool read_local(const std::string& full, std::string& out, std::string& error) {
 
 bool retrieve_config(InstallerWorkerThread& worker) {
   InstallContext& ctx = *worker.context();
-  const SettingsSnapshot s = ctx.snapshot();
+  const SettingsSnapshot s = worker.settings();
   CFTPClient client;
   if (s.remote) client.Open();
   bool ok = true;
@@ -125,7 +125,7 @@ bool retrieve_config(InstallerWorkerThread& worker) {
 bool save_config(InstallerWorkerThread& worker) {
   InstallContext& ctx = *worker.context();
   PackageInfo& package = ctx.package();
-  const SettingsSnapshot s = ctx.snapshot();
+  const SettingsSnapshot s = worker.settings();
   const std::vector<std::string>& texts = worker.texts;
   const bool modes_apply = package.config_file_modes.size() == texts.size();
   CFTPClient client;

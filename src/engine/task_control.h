@@ -2,6 +2,8 @@
 // What a task's work needs from the thread it runs on.
 #include <string>
 
+#include "state/install_settings.h"
+
 namespace tv {
 
 class TaskControl {
@@ -10,6 +12,9 @@ class TaskControl {
   virtual bool keep_going() = 0;
   virtual int wait_answer() = 0;
   virtual void log(const std::string& text) = 0;
+  // The settings as they were when the task was started, taken on the starting thread: the
+  // front end may change its own while the task runs.
+  virtual const SettingsSnapshot& settings() const = 0;
 };
 
 }  // namespace tv

@@ -18,7 +18,7 @@ void run_install_local(InstallerWorkerThread& worker) {
   ArchiveEntrySource source(ctx.sections(), ctx.files_format());
   if (!source.has_reader()) return;
   int64_t total = 0;
-  LocalInstallJob job{source, ctx.log().journal(), ctx.snapshot(), listener, worker, &total};
+  LocalInstallJob job{source, ctx.log().journal(), worker.settings(), listener, worker, &total};
   const bool ok = install_local(job);
   ctx.set_overall_total(total);
   if (ok) listener.OnDone();

@@ -22,7 +22,7 @@ namespace {
 // installation made the loader folder and knows none of its files, the setup script empties it
 // before it goes.
 void empty_created_loader_folder(InstallContext& ctx, InstallerWorkerThread& worker) {
-  const SettingsSnapshot s = ctx.snapshot();
+  const SettingsSnapshot s = worker.settings();
   bool made = false;
   for (const CreatedItem& item : ctx.created_folders.items())
     made = made || (item.settings.remote && item.path == loader_folder_path(item.settings));
@@ -38,7 +38,7 @@ void empty_created_loader_folder(InstallContext& ctx, InstallerWorkerThread& wor
 
 bool delete_the_rest(InstallContext& ctx, InstallerWorkerThread& worker, CFTPClient& client) {
   empty_created_loader_folder(ctx, worker);
-  const bool paths = delete_server_paths(ctx.server_paths, ctx.snapshot());
+  const bool paths = delete_server_paths(ctx.server_paths, worker.settings());
   const bool items = delete_created_items(ctx.created_files, ctx.created_folders, true, client, worker);
   return paths && items;
 }

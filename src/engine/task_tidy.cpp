@@ -11,7 +11,7 @@ namespace tv {
 
 void run_tidy(InstallerWorkerThread& worker) {
   InstallContext& ctx = *worker.context();
-  const SettingsSnapshot s = ctx.snapshot();
+  const SettingsSnapshot s = worker.settings();
   worker.log("Starting tidy\n");
   delete_server_paths(ctx.server_paths, s);
   CFTPClient client;

@@ -184,7 +184,7 @@ bool UploadTask::offer_removal_of_other_targets(const SettingsSnapshot& settings
 }
 
 bool UploadTask::upload_pass(int format) {
-  const SettingsSnapshot settings = ctx_.snapshot();
+  const SettingsSnapshot settings = worker_.settings();
   if (!offer_removal_of_other_targets(settings) || !worker_.keep_going()) return false;
   std::unique_ptr<archive> reader = make_reader(format);
   if (!reader || !open_reader(*reader)) return false;

@@ -39,7 +39,7 @@ std::string detection_ping_url(const std::string& base, const std::vector<std::s
 void detect_web_address(InstallContext& ctx, TaskControl& control, CheckListener& listener) {
   listener.OnCheckStep(check_step::web_address);
   if (!control.keep_going()) return;
-  const SettingsSnapshot s = ctx.snapshot();
+  const SettingsSnapshot s = control.settings();
   CFTPClient client;
   std::string base;
   for (const auto& candidate : web_address_candidates(s.ftp_host)) {

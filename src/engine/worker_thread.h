@@ -97,6 +97,9 @@ class InstallerWorkerThread : public PausableThread, public TaskControl {
   TaskId id() const { return id_; }
   void set_id(TaskId id) { id_ = id; }
   void log(const std::string& text) override;
+  const SettingsSnapshot& settings() const override { return settings_; }
+  // Set by whoever starts the task, before it runs.
+  void set_settings(SettingsSnapshot settings) { settings_ = std::move(settings); }
 
   // The pool is owned while set; set and cleared by the task, used by the GUI thread.
   void set_upload_pool(std::unique_ptr<UploadPoolControl> pool);
@@ -138,6 +141,7 @@ class InstallerWorkerThread : public PausableThread, public TaskControl {
   EngineTask task_;
   Body body_;
   TaskId id_ = 0;
+  SettingsSnapshot settings_;
   std::atomic<bool> cancelled_{false};
   std::atomic<int> asked_{0};
   // The answer given and the question it answers, under answer_lock_.

@@ -60,6 +60,8 @@ class Control : public TaskControl {
   bool keep_going() override { return stop_after < 0 || calls++ < stop_after; }
   int wait_answer() override { return answer; }
   void log(const std::string& text) override { lines += text; }
+  const SettingsSnapshot& settings() const override { return snapshot; }
+  SettingsSnapshot snapshot;  // unpacking takes its settings from the job
   long stop_after = -1, calls = 0;
   int answer = 0;
   std::string lines;
