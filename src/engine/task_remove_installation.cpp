@@ -12,6 +12,7 @@
 #include "engine/task_table.h"
 #include "engine/worker_thread.h"
 #include "transfer/ftp_client.h"
+#include "engine/pool/owned_pool.h"
 #include "engine/pool/upload_pool.h"
 
 namespace tv {
@@ -47,30 +48,19 @@ bool delete_the_rest(InstallContext& ctx, InstallerWorkerThread& worker, CFTPCli
 bool delete_remote_entries(InstallContext& ctx, InstallerWorkerThread& worker) {
   std::vector<JournalEntry> entries;
   ctx.log().journal().entries_of_kind(kKindFtp, entries);
-  std::vector<WorkItem> items;
+  const std::vector<WorkItem> items = delete_items(entries);
   int files = 0;
-  for (const JournalEntry& e : entries) {
-    WorkItem w;
-    w.account = e.settings;
-    w.path = e.path;
-    if (!e.is_file && (w.path.empty() || w.path.back() != '/')) w.path += '/';
-    w.size = e.size;
-    files += e.is_file;
-    items.push_back(std::move(w));
-  }
+  for (const JournalEntry& e : entries) files += e.is_file;
   PoolSetup setup;
   setup.caps = ctx.caps;
   setup.listener = ctx.listener();
   setup.log = &ctx.log();
   setup.base_path = ctx.package_folder_name();
-  auto owned = std::make_unique<UploadPool>(setup);
-  UploadPool* pool = owned.get();
-  pool->SetDeleteProgress(worker.removal_progress);
-  pool->SetJobTotals(ctx.sections().files_length, files);
-  worker.set_upload_pool(std::move(owned));
-  const bool ran = pool->RunJob(ctx.connections(), items, UploadPool::kDelete);
-  worker.clear_upload_pool();
-  return ran;
+  return run_with_pool(worker, setup, [&](UploadPool& pool) {
+    pool.SetDeleteProgress(worker.removal_progress);
+    pool.SetJobTotals(ctx.sections().files_length, files);
+    return pool.RunJob(ctx.connections(), items, UploadPool::kDelete);
+  });
 }
 
 // Kind-2 entries newest first; false when one could not be deleted. Folders that still held

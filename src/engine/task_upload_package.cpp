@@ -11,6 +11,7 @@
 #include "engine/task_table.h"
 #include "engine/worker_thread.h"
 #include "platform/translate.h"
+#include "engine/pool/owned_pool.h"
 #include "engine/pool/upload_pool.h"
 
 namespace tv {
@@ -59,14 +60,8 @@ class UploadTask {
   int connections() const { return multi_connection_ ? ctx_.connections() : 1; }
   // Runs `job` with the pool reachable by pause, resume and abort; the pool is gone after.
   // False when it was aborted, even once the job had ended: the cancel must stop the task.
-  template <class Job>
-  bool with_pool(PoolProgress* progress, Job&& job) {
-    auto owned = std::make_unique<UploadPool>(setup(progress));
-    UploadPool& pool = *owned;
-    worker_.set_upload_pool(std::move(owned));
-    const bool ok = job(pool);
-    const auto gone = worker_.release_upload_pool();
-    return ok && !pool.Aborted();
+  bool with_pool(PoolProgress* progress, const std::function<bool(UploadPool&)>& job) {
+    return run_with_pool(worker_, setup(progress), job);
   }
   bool upload_pass(int format);
   bool open_reader(archive& reader);
@@ -149,15 +144,8 @@ bool UploadTask::offer_removal_of_other_targets(const SettingsSnapshot& settings
   }
   std::vector<JournalEntry> entries;
   journal.entries_of_kind(kKindFtp, entries);
-  std::vector<WorkItem> old;
-  for (const JournalEntry& e : entries) {
-    if (same_target(kKindFtp, e.settings, settings)) continue;
-    WorkItem item;
-    item.account = e.settings;
-    item.path = e.path;
-    item.size = e.size;
-    old.push_back(std::move(item));
-  }
+  const std::vector<WorkItem> old = delete_items(
+      entries, [&](const JournalEntry& e) { return same_target(kKindFtp, e.settings, settings); });
   std::vector<WorkItem> removed;
   const bool completed = with_pool(nullptr, [&](UploadPool& pool) {
     pool.SetDeleteProgress(&ctx_.removal_progress());
