@@ -41,13 +41,20 @@ void AccountCheck::run() {
   if (remote) {
     ftp_.Open();
     listener_.OnCheckStep(check_step::network);
-    bool connected = false;
-    if (!capability_test(text, connected)) {
+    bool connected = false, clash = false;
+    if (!capability_test(text, connected, clash)) {
       if (stopped_) return (void)ftp_.Close();
       std::string reported = FTPErrorText(ftp_.GetLastResult());
       if (reported.empty()) reported = ftp_.GetLastCurlError();
-      if (connected) reported = "CAPS:" + text;
-      listener_.OnCheckFailed(ftp_.GetLastResponseCode(), ftp_.GetLastResult(), reported);
+      CheckFailure kind = CheckFailure::connection;
+      if (clash) {
+        kind = CheckFailure::clash;
+        reported.clear();
+      } else if (connected) {
+        kind = CheckFailure::capability;
+        reported = text;
+      }
+      listener_.OnCheckFailed(ftp_.GetLastResponseCode(), ftp_.GetLastResult(), kind, reported);
       ftp_.Close();
       return;
     }
@@ -55,9 +62,10 @@ void AccountCheck::run() {
   auto failed = [&] {
     log(text);
     if (remote)
-      listener_.OnCheckFailed(ftp_.GetLastResponseCode(), ftp_.GetLastResult(), text);
+      listener_.OnCheckFailed(ftp_.GetLastResponseCode(), ftp_.GetLastResult(),
+                              CheckFailure::connection, text);
     else
-      listener_.OnCheckFailed(0, 0, text);
+      listener_.OnCheckFailed(0, 0, CheckFailure::connection, text);
     store_caps();
     ftp_.Close();
   };
@@ -85,13 +93,13 @@ bool AccountCheck::checkpoint() {
   return !stopped_;
 }
 
-bool AccountCheck::capability_test(std::string& text, bool& connected) {
-  const bool ok = capability_steps(text, connected);
+bool AccountCheck::capability_test(std::string& text, bool& connected, bool& clash) {
+  const bool ok = capability_steps(text, connected, clash);
   store_caps();
   return ok;
 }
 
-bool AccountCheck::capability_steps(std::string& text, bool& connected) {
+bool AccountCheck::capability_steps(std::string& text, bool& connected, bool& clash) {
   CheckFlags& flags = ctx_.check_flags();
   connected = flags.clash_accepted;
   if (!checkpoint()) return false;
@@ -103,7 +111,7 @@ bool AccountCheck::capability_steps(std::string& text, bool& connected) {
     connected = true;
     ctx_.set_clash(false);
     if (clash_test()) {
-      text = "CLASH";
+      clash = true;
       log("Install target clash. Prompting whether to continue.");
       ctx_.set_clash(true);
       return false;

@@ -24,7 +24,7 @@ class AccountCheck {
   void run();
 
   // The pieces, each reporting nothing itself unless said.
-  bool capability_test(std::string& text, bool& connected);
+  bool capability_test(std::string& text, bool& connected, bool& clash);
   // True when the target folder holds the package folder (or, without a package-folder
   // name, anything folder-like).
   bool clash_test();
@@ -34,7 +34,7 @@ class AccountCheck {
   const ServerCaps& caps() const { return caps_; }
 
  private:
-  bool capability_steps(std::string& text, bool& connected);
+  bool capability_steps(std::string& text, bool& connected, bool& clash);
   // keep_going, remembered: once stopped the task ends without another report.
   bool checkpoint();
   bool create_remote_folders(std::string& text);

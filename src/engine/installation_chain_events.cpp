@@ -101,8 +101,10 @@ void ChainEventQueue::OnWebResult(bool ok) {
   push(std::move(e));
 }
 
-void ChainEventQueue::OnCheckFailed(long response_code, int result_code, const std::string& text) {
+void ChainEventQueue::OnCheckFailed(long response_code, int result_code, CheckFailure kind,
+                                    const std::string& text) {
   ChainEvent e = make(ChainEvent::check_failed, 0, text);
+  e.failure = kind;
   e.response_code = response_code;
   e.result_code = result_code;
   push(std::move(e));

@@ -37,6 +37,7 @@ struct ChainEvent {
   // Set on a question (an error with is_question): what answer() takes.
   QuestionId question;
   EngineTask ended_task{};
+  CheckFailure failure = CheckFailure::connection;  // check_failed
   int code = 0;
   int result_code = 0;
   long response_code = 0;
@@ -62,7 +63,8 @@ class ChainEventQueue : public EngineListener,
   // CheckListener
   void OnCheckStep(int code) override;
   void OnWebResult(bool ok) override;
-  void OnCheckFailed(long response_code, int result_code, const std::string& text) override;
+  void OnCheckFailed(long response_code, int result_code, CheckFailure kind,
+                     const std::string& text) override;
   void OnPrepared() override;
   // RemovalListener
   void OnRemovalResult(bool result) override;

@@ -5,16 +5,13 @@
 namespace tv {
 
 namespace {
-constexpr const char* kCaps = "CAPS:";
 constexpr int result_couldnt_connect = 7;
 constexpr const char* kCheckPermissions = "Please check permissions on the target FTP server.";
 }  // namespace
 
-bool is_clash(const std::string& check_text) { return check_text == "CAPS:CLASH"; }
-
-std::string check_failure_message(const std::string& text, const ServerCaps& caps,
-                                  int result_code) {
-  if (text.rfind(kCaps, 0) != 0) return text;
+std::string check_failure_message(CheckFailure kind, const std::string& text,
+                                  const ServerCaps& caps, int result_code) {
+  if (kind != CheckFailure::capability) return text;
   std::string m;
   if (!caps.mkdir_ok) {
     m = tr("Unable to create a folder on the FTP server.\n") +
@@ -36,9 +33,9 @@ std::string check_failure_message(const std::string& text, const ServerCaps& cap
   } else if (!caps.rmdir_ok) {
     m = tr("Unable to delete a temporary folder on the FTP server.\n") + tr(kCheckPermissions);
   } else {
-    return text.substr(5);
+    return text;
   }
-  return m + "\n\n" + tr("Last response from FTP server:\n") + text.substr(5);
+  return m + "\n\n" + tr("Last response from FTP server:\n") + text;
 }
 
 std::string clash_question(const std::string& name) {

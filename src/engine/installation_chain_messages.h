@@ -3,17 +3,16 @@
 // the wizard and tarvolo-install.
 #include <string>
 
+#include "engine/listeners.h"
 #include "engine/server_caps.h"
 
 namespace tv {
 
-// The account check's failure text as the FTP account page shows it: a text without "CAPS:"
-// is a connection problem shown as it is; another "CAPS:" text becomes the message of the
-// first failed capability followed by the server's last response. Not for "CAPS:CLASH".
-std::string check_failure_message(const std::string& text, const ServerCaps& caps,
-                                  int result_code);
-
-bool is_clash(const std::string& check_text);
+// The account check's failure text as the FTP account page shows it: a connection problem is
+// shown as it is; a missing capability becomes the message of the first failed capability
+// followed by the server's last response. Not for a clash (that is a question).
+std::string check_failure_message(CheckFailure kind, const std::string& text,
+                                  const ServerCaps& caps, int result_code);
 // The question asked when the target folder is already in use.
 std::string clash_question(const std::string& package_folder_name);
 

@@ -41,13 +41,17 @@ class EngineListener {
                        int link) = 0;
 };
 
+// Why the account check failed: the connection, a capability the account lacks (text: the
+// server's reply), or a target folder already in use (a question for the page, no text).
+enum class CheckFailure { connection, capability, clash };
+
 class CheckListener {
  public:
   virtual ~CheckListener() = default;
   virtual void OnCheckStep(int code) = 0;
   virtual void OnWebResult(bool ok) = 0;
-  // text may start with "CAPS:".
-  virtual void OnCheckFailed(long response_code, int result_code, const std::string& text) = 0;
+  virtual void OnCheckFailed(long response_code, int result_code, CheckFailure kind,
+                             const std::string& text) = 0;
   virtual void OnPrepared() = 0;
 };
 

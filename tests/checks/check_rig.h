@@ -12,12 +12,25 @@
 
 namespace tv::test {
 
+// The tests' short notation of a check failure: "CAPS:CLASH" for the clash, "CAPS:" and the
+// reply for a missing capability, the text alone for a connection problem.
+inline std::string failure_notation(CheckFailure kind, const std::string& text) {
+  if (kind == CheckFailure::clash) return "CAPS:CLASH";
+  return kind == CheckFailure::capability ? "CAPS:" + text : text;
+}
+inline std::pair<CheckFailure, std::string> parse_failure_notation(const std::string& n) {
+  if (n == "CAPS:CLASH") return {CheckFailure::clash, ""};
+  if (n.rfind("CAPS:", 0) == 0) return {CheckFailure::capability, n.substr(5)};
+  return {CheckFailure::connection, n};
+}
+
 class RecordingCheckListener : public CheckListener, public Recorder {
  public:
   void OnCheckStep(int code) override { add("step " + std::to_string(code)); }
   void OnWebResult(bool ok) override { add("web " + std::to_string(ok)); }
-  void OnCheckFailed(long response, int result, const std::string& text) override {
-    add("failed " + std::to_string(response) + " " + std::to_string(result) + " " + text);
+  void OnCheckFailed(long response, int result, CheckFailure kind, const std::string& text) override {
+    add("failed " + std::to_string(response) + " " + std::to_string(result) + " " +
+        failure_notation(kind, text));
   }
   void OnPrepared() override { add("prepared"); }
 };

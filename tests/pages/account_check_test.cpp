@@ -24,7 +24,8 @@ std::string apply(AccountCheck& check, const std::string& report) {
     d = check.on_web_result(report[4] == '1');
   } else if (report.rfind("failed ", 0) == 0) {
     const auto space = report.find(' ', 7);
-    d = check.on_check_failed(0, std::stoi(report.substr(7, space - 7)), report.substr(space + 1));
+    const auto [kind, text] = test::parse_failure_notation(report.substr(space + 1));
+    d = check.on_check_failed(0, std::stoi(report.substr(7, space - 7)), kind, text);
   } else if (report == "ended") {
     d = check.on_task_ended();
   }

@@ -5,6 +5,8 @@
 // does what the returned decision says.
 #include <string>
 
+#include "engine/listeners.h"
+
 namespace tv {
 
 class InstallContext;
@@ -39,7 +41,8 @@ class AccountCheck {
   Decision on_check_step(int code);
   Decision on_prepared();
   Decision on_web_result(bool ok);
-  Decision on_check_failed(long response_code, int result_code, const std::string& text);
+  Decision on_check_failed(long response_code, int result_code, CheckFailure kind,
+                           const std::string& text);
   Decision clash_answered(bool yes);
   // The task has gone without its last report: passed when the target was prepared (the
   // detection was stopped or ended without a word: as after a failed one), else failed.
