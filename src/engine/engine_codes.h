@@ -50,6 +50,8 @@ constexpr int login_refused_saving = 242;
 constexpr int login_refused_retrieving = 243;
 // The package files section is damaged: nothing can be installed from this installer.
 constexpr int package_damaged = 250;
+// The web server asks for a login (401): the page asks for it and tests again.
+constexpr int web_login = 251;
 }  // namespace error
 
 // OnStatus codes.

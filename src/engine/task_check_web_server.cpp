@@ -20,7 +20,8 @@ void run_check_web_server(InstallerWorkerThread& worker) {
     const std::string text = web_test_message(client.GetLastResponseCode(), s);
     worker.log("Web server test failed, HTTP response code " +
                std::to_string(client.GetLastResponseCode()) + "\n");
-    if (listener) listener->OnError(error::web_test, text, false, false, -1);
+    const int code = client.GetLastResponseCode() == 401 ? error::web_login : error::web_test;
+    if (listener) listener->OnError(code, text, false, false, -1);
     return;
   }
   if (worker.check_listener) worker.check_listener->OnWebResult(true);

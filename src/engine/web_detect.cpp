@@ -75,8 +75,8 @@ std::string web_test_message(long code, const InstallSettings& s) {
                    folder) +
            tr("Please adjust the URL so that it points to the location\nof the package install "
               "folder on the web, then click \nNext to retry.");
-  // A request to the page for the web login, compared as it is: never translated.
-  if (code == 401) return "ACCESS";
+  // The task reports a login request as its own code; this text is only for the log's reader.
+  if (code == 401) return tr("The web server asks for a login for this folder.");
   if (code >= 500 && code <= 599)
     return tr_fill("A server error (code %s) was encountered\nwhile testing HTTP settings.\n\n",
                    std::to_string(code)) +

@@ -30,7 +30,7 @@ std::string detection_ping_url(const std::string& base, const std::vector<std::s
 void detect_web_address(InstallContext& ctx, TaskControl& control, CheckListener& listener);
 
 // The text of OnError 7 for a ping that did not answer "pong", by HTTP response code
-// (0: no answer at all). "ACCESS" asks the page for the web login.
+// (0: no answer at all). A 401 is reported as error::web_login, not by this text.
 std::string web_test_message(long response_code, const InstallSettings& s);
 
 }  // namespace tv

@@ -112,7 +112,7 @@ TEST(WebTest, MessageByResponseCode) {
   s.work_folder_name = "tarvolo-work-dir-1";
   EXPECT_EQ(web_test_message(403, s).rfind("The folder 'shop' has been created, but access was denied", 0), 0u);
   EXPECT_EQ(web_test_message(404, s).rfind("A folder 'shop' has been created, but cannot be located\n", 0), 0u);
-  EXPECT_EQ(web_test_message(401, s), "ACCESS");
+  EXPECT_EQ(web_test_message(401, s), "The web server asks for a login for this folder.");
   EXPECT_EQ(web_test_message(503, s),
             "A server error (code 503) was encountered\nwhile testing HTTP settings.\n\n"
             "Please check settings, then click Next to try again.");

@@ -27,6 +27,7 @@ struct StatusCase {
   const char* name;
   const char* folder;  // below the web root
   const char* expected_start;
+  int code = error::web_test;
 };
 
 class WebStatus : public ::testing::TestWithParam<StatusCase> {};
@@ -40,7 +41,8 @@ TEST_P(WebStatus, FailedPingGivesTheMessageForTheStatus) {
   ASSERT_TRUE(rig.run(EngineTask::check_web_server));
   const auto calls = rig.engine.calls();
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].rfind(std::string("error 7 0 0 -1 ") + c.expected_start, 0), 0u) << calls[0];
+  EXPECT_EQ(calls[0].rfind("error " + std::to_string(c.code) + " 0 0 -1 " + c.expected_start, 0), 0u)
+      << calls[0];
   EXPECT_TRUE(rig.check.calls().empty());
 }
 
@@ -49,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StatusCase{"forbidden", "status-403/", "The folder 'shop' has been created, but access was denied"},
         StatusCase{"not_found", "nowhere/", "A folder 'shop' has been created, but cannot be located"},
-        StatusCase{"login", "status-401/", "ACCESS"},
+        StatusCase{"login", "status-401/", "The web server asks for a login", error::web_login},
         StatusCase{"server_error", "status-500/", "A server error (code 500) was encountered"},
         StatusCase{"bad_gateway", "status-502/", "A server error (code 502) was encountered"}),
     [](const auto& info) { return std::string(info.param.name); });

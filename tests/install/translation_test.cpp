@@ -82,8 +82,7 @@ TEST_F(Translated, FilledPatternsKeepTheirValues) {
             "<A folder 'shop' has been created, but cannot be located\non the web server.\n\n>"
             "<Please adjust the URL so that it points to the location\nof the package install "
             "folder on the web, then click \nNext to retry.>");
-  // Compared by the page as it comes.
-  EXPECT_EQ(web_test_message(401, s), "ACCESS");
+  EXPECT_EQ(web_test_message(401, s), "<The web server asks for a login for this folder.>");
   EXPECT_EQ(amount_line(500, 1000, 500), "<500 bytes of 1000 bytes (50%)>");
 
   ProgressFormatter f;

@@ -196,9 +196,9 @@ TEST(WebTestDriver, ResultsOfTheTest) {
   const WebTest::Decision failed = test.on_error(error::web_test, "A server error (code 500)");
   EXPECT_EQ(failed.what, WebTest::Do::failed);
   EXPECT_EQ(failed.text, "A server error (code 500)");
-  // The login request is the task's word, compared as it comes.
-  EXPECT_EQ(test.on_error(error::web_test, "ACCESS").what, WebTest::Do::ask_login);
-  EXPECT_EQ(test.on_error(error::web_test, "access").what, WebTest::Do::failed);
+  // The login request is a code of its own; no text of a failure is taken for it.
+  EXPECT_EQ(test.on_error(error::web_login, "").what, WebTest::Do::ask_login);
+  EXPECT_EQ(test.on_error(error::web_test, "ACCESS").what, WebTest::Do::failed);
   EXPECT_EQ(test.login_given("web", "pw").what, WebTest::Do::restart);
   EXPECT_EQ(rig.ctx->settings().http_user, "web");
   EXPECT_EQ(rig.ctx->settings().http_password, "pw");

@@ -34,9 +34,8 @@ WebTest::Decision WebTest::on_done(int code, const std::string&) {
   return {Do::passed, {}};
 }
 
-WebTest::Decision WebTest::on_error(int, const std::string& text) {
-  // The task's request for the web login, compared as it comes (never translated).
-  if (text == "ACCESS") return {Do::ask_login, {}};
+WebTest::Decision WebTest::on_error(int code, const std::string& text) {
+  if (code == error::web_login) return {Do::ask_login, {}};
   return {Do::failed, text};
 }
 
