@@ -53,6 +53,7 @@ MyWizard::MyWizard(wxWindow* parent, tv::InstallContext& ctx, tv::PackageInfo& p
   Bind(wxEVT_WIZARD_CANCEL, &MyWizard::on_cancel, this);
   Bind(wxEVT_WIZARD_HELP, &MyWizard::on_help, this);
   Bind(wxEVT_LEFT_DOWN, &MyWizard::on_left_down, this);
+  Bind(wxEVT_CLOSE_WINDOW, &MyWizard::on_close, this);
 }
 
 MyWizard::~MyWizard() = default;
@@ -173,6 +174,7 @@ void MyWizard::on_cancel(wxWizardEvent& event) {
     case tv::WizardFrame::CancelStep::close:
       rollback_.resume();
       rollback_.abort();
+      busy_.end();
       return;  // let through: the wizard closes with wxID_CANCEL
     case tv::WizardFrame::CancelStep::start_rollback:
       break;
@@ -190,6 +192,17 @@ void MyWizard::on_cancel(wxWizardEvent& event) {
     if (self) self->rollback_finished(removed_everything);
   });
   if (!started) rollback_finished(false);
+}
+
+// The close box is Cancel, also while Cancel itself is disabled during the rollback (the
+// dialog's own close handling would only click an enabled Cancel button).
+void MyWizard::on_close(wxCloseEvent& event) {
+  wxWindow* target = GetCurrentPage() ? static_cast<wxWindow*>(GetCurrentPage()) : this;
+  wxWizardEvent cancel(wxEVT_WIZARD_CANCEL, GetId(), false, GetCurrentPage());
+  if (!target->GetEventHandler()->ProcessEvent(cancel) || cancel.IsAllowed() || !event.CanVeto())
+    end(wxID_CANCEL);
+  else
+    event.Veto();
 }
 
 void MyWizard::rollback_finished(bool removed_everything) {

@@ -62,6 +62,7 @@ class MyWizard : public wxWizard {
  private:
   void start_at_intro();
   void on_cancel(wxWizardEvent& event);
+  void on_close(wxCloseEvent& event);
   void on_help(wxWizardEvent& event);
   void on_left_down(wxMouseEvent& event);
   void rollback_finished(bool removed_everything);
