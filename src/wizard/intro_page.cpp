@@ -7,6 +7,9 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/settings.h>
+
+#include <algorithm>
 
 #include "platform/translate.h"
 #include "wizard/package_picture.h"
@@ -66,9 +69,8 @@ WizardPage_Intro::WizardPage_Intro(MyWizard* wizard)
   list_column->Add(list_, 1, wxEXPAND | wxRIGHT | wxBOTTOM, FromDIP(5));
   column->Add(list_column, 1, wxEXPAND | wxLEFT, FromDIP(20));
   panel->SetSizer(column);
-  for (wxWindow* w : std::initializer_list<wxWindow*>{title_, message_, fresh_, configure_,
-                                                      continue_, list_label_})
-    w->SetBackgroundColour(*wxWHITE);
+  // Texts and choices show the white panel through; a colour of their own would also paint
+  // over the radio buttons' marks.
 
   title_->SetLabelText(ui_text(core_.title()));
   message_->SetLabelText(ui_text(core_.welcome()));
@@ -166,13 +168,19 @@ void WizardPage_Intro::fill_list() {
     list_->SetItemData(i, i);
     ++i;
   }
-  // Every column as wide as its widest text or its header, so that nothing is cut off.
+  // Every column as wide as its widest text or its header, so that nothing is cut off, and the
+  // list as wide as its columns (up to a limit; beyond it the list scrolls).
+  int total = 0;
   for (int c = 0; c < 4; ++c) {
     list_->SetColumnWidth(c, wxLIST_AUTOSIZE);
     const int contents = list_->GetColumnWidth(c);
     list_->SetColumnWidth(c, wxLIST_AUTOSIZE_USEHEADER);
     if (contents > list_->GetColumnWidth(c)) list_->SetColumnWidth(c, contents);
+    total += list_->GetColumnWidth(c);
   }
+  const int scrollbar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, list_);
+  list_->SetMinSize(wxSize(std::min(total + scrollbar + FromDIP(4), FromDIP(640)),
+                           list_->GetMinSize().y));
   list_->Refresh();
 }
 

@@ -115,7 +115,9 @@ void MyWizard::start_at_intro() {
   m_firstpage = pages_[static_cast<int>(PageId::intro)];
   ShowPage(m_firstpage, true);
   // The page area holds every page but the intro page, all hidden, so the first layout gave it
-  // no room: keep its room when its pages are hidden, then lay out again.
+  // no room: keep its room when its pages are hidden, then lay out again, with the intro page
+  // as it is now that it has listed the previous installations.
+  m_sizePage.IncTo(m_firstpage->GetBestSize());
   if (wxSizerItem* area = m_sizerBmpAndPage->GetItem(GetPageAreaSizer()))
     area->SetFlag(area->GetFlag() | wxRESERVE_SPACE_EVEN_IF_HIDDEN);
   GetSizer()->SetSizeHints(this);

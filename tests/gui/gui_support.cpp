@@ -14,6 +14,7 @@
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/toplevel.h>
+#include <wx/uiaction.h>
 
 extern char** environ;
 
@@ -79,6 +80,8 @@ void choose(wxRadioButton* radio) {
 }
 
 bool screenshot(wxWindow* top, const std::string& name) {
+  // The pointer rests in the screen's corner, so that no control shows as hovered.
+  wxUIActionSimulator().MouseMove(0, 0);
   settle(300);
   const std::string folder = std::string(TARVOLO_BINARY_DIR) + "/screenshots";
   std::filesystem::create_directories(folder);
