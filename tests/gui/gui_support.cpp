@@ -127,6 +127,7 @@ std::vector<std::string> clipped_controls(wxWindow* top) {
 int DialogScript::Enter(wxDialog* dialog) {
   if (auto* box = wxDynamicCast(dialog, wxMessageDialog)) {
     shown.push_back({text(box->GetCaption()), text(box->GetMessage()), box->GetMessageDialogStyle()});
+    if (seen) seen(shown.back());
     if (answers_.empty()) {
       ADD_FAILURE() << "unexpected message box: " << shown.back().message;
       return wxID_CANCEL;

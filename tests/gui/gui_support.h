@@ -52,6 +52,8 @@ class DialogScript : public wxModalDialogHook {
     return *this;
   }
   std::vector<Shown> shown;
+  // Called as each message box comes up, before it is answered.
+  std::function<void(const Shown&)> seen;
   std::function<int(wxDialog*)> other;
   size_t pending() const { return answers_.size(); }
 
