@@ -84,6 +84,12 @@ WizardPage_Intro::WizardPage_Intro(MyWizard* wizard)
   list_->Bind(wxEVT_LIST_KEY_DOWN, &WizardPage_Intro::on_list_key, this);
   Bind(wxEVT_WIZARD_PAGE_CHANGED, &WizardPage_Intro::on_changed, this);
   Bind(wxEVT_WIZARD_PAGE_CHANGING, &WizardPage_Intro::on_changing, this);
+  // With nothing to choose Enter goes on; otherwise the keyboard starts at the choice.
+  Bind(wxEVT_WIZARD_PAGE_SHOWN, [this](wxWizardEvent&) {
+    for (wxRadioButton* r : {fresh_, configure_, continue_})
+      if (r && r->GetValue()) return r->SetFocus();
+    wizard_->next_button()->SetFocus();
+  });
 }
 
 wxWizardPage* WizardPage_Intro::GetNext() const {

@@ -39,7 +39,7 @@ WizardPage_License::WizardPage_License(MyWizard* wizard)
   accept_ = new wxRadioButton(panel, kAcceptId, ui_text(tr("I &accept the agreement")),
                               wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
   accept_->SetName("accept");
-  decline_ = new wxRadioButton(panel, kDeclineId, ui_text(tr("I do &not accept the agreement")));
+  decline_ = new wxRadioButton(panel, kDeclineId, ui_text(tr("I &do not accept the agreement")));
   decline_->SetName("decline");
   decline_->SetValue(true);
   column->Add(accept_, 0, wxTOP | wxLEFT | wxRIGHT, FromDIP(5));

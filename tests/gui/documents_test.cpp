@@ -3,7 +3,10 @@
 // built from its .po when the sample is packed, its German documents).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
+#include <functional>
+#include <map>
 
 #include <wx/button.h>
 #include <wx/listctrl.h>
@@ -112,7 +115,7 @@ TEST(DocumentPages, GermanUnderAGermanLocale) {
   rig.next();
   auto* license = rig.page<WizardPage_License>(PageId::license);
   EXPECT_EQ(text(license->header()->title()), "Lizenzvereinbarung");
-  EXPECT_EQ(text(license->accept()->GetLabel()), "Ich &akzeptiere die Vereinbarung");
+  EXPECT_EQ(text(license->accept()->GetLabel()), "Ich akz&eptiere die Vereinbarung");
   EXPECT_EQ(text(license->text()->GetValue()), file_text(kSample + "/locale-files/de/LICENSE.txt"));
   EXPECT_TRUE(screenshot(&w, "14-license-de"));
   for (const std::string& c : clipped_controls(&w)) ADD_FAILURE() << "license: " << c;
@@ -121,7 +124,7 @@ TEST(DocumentPages, GermanUnderAGermanLocale) {
   rig.next();
   auto* notes = rig.page<WizardPage_IntroFile>(PageId::intro_file);
   EXPECT_EQ(text(notes->header()->subtitle()), "Installationshinweise");
-  EXPECT_EQ(text(notes->view_button()->GetLabel()), "&Anzeigen");
+  EXPECT_EQ(text(notes->view_button()->GetLabel()), "Anzei&gen");
   RecordingOpener opener;
   click(notes->view_button());
   ASSERT_EQ(opener.opened.size(), 1u);
@@ -158,6 +161,46 @@ TEST(DocumentPages, GermanPreviousInstallations) {
   EXPECT_EQ(text(intro->fresh()->GetLabel()), "&Neu installieren");
   EXPECT_TRUE(screenshot(&rig.wizard(), "16-intro-previous-de"));
   for (const std::string& c : clipped_controls(&rig.wizard())) ADD_FAILURE() << c;
+}
+
+// The Alt key of each label (the letter after "&"), for every control the user can reach on the
+// shown page; two controls with one key would make Alt+key only move between them.
+std::map<char, std::vector<std::string>> mnemonics(wxWindow* top) {
+  std::map<char, std::vector<std::string>> keys;
+  std::function<void(wxWindow*)> walk = [&](wxWindow* w) {
+    for (wxWindow* child : w->GetChildren()) {
+      if (!child->IsShownOnScreen()) continue;
+      if (wxDynamicCast(child, wxButton) || wxDynamicCast(child, wxRadioButton)) {
+        const std::string label = text(child->GetLabel());
+        const size_t amp = label.find('&');
+        if (amp != std::string::npos && amp + 1 < label.size())
+          keys[static_cast<char>(std::tolower(label[amp + 1]))].push_back(label);
+      }
+      walk(child);
+    }
+  };
+  walk(top);
+  return keys;
+}
+
+TEST(DocumentPages, EveryPageHasDistinctAltKeysInEnglishAndGerman) {
+  for (const char* language : {"", "de_DE.UTF-8"}) {
+    TestHome home;
+    const std::string installer = build_sample(home.dir().path());
+    tv::InstallSettings s;
+    s.local_dir = "/srv/www";
+    s.package_folder_name = "guestbook";
+    add_record(installer, s, tv::ProgressSteps{true});
+    WizardRig rig(installer, language);
+    for (int i = 0; i < 3; ++i) {
+      for (const auto& [key, labels] : mnemonics(&rig.wizard()))
+        EXPECT_EQ(labels.size(), 1u) << language << " page " << int(rig.shown()) << ": Alt+" << key
+                                     << " on " << labels[0] << " and " << labels.back();
+      if (rig.shown() == PageId::license)
+        choose(rig.page<WizardPage_License>(PageId::license)->accept());
+      rig.next();
+    }
+  }
 }
 
 }  // namespace
