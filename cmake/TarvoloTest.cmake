@@ -1,10 +1,12 @@
-# tarvolo_add_test(NAME LABELS <labels...> SOURCES <files...> LIBS <targets...>)
-# One GoogleTest program; each test case becomes a ctest test carrying the labels.
+# tarvolo_add_test(NAME LABELS <labels...> SOURCES <files...> LIBS <targets...>
+#                  [TIMEOUT seconds] [RESOURCE_LOCK name])
+# One GoogleTest program; each test case becomes a ctest test carrying the labels. Tests that
+# share a RESOURCE_LOCK (a fixed system name, such as the stub's semaphore) never run at once.
 # With TARVOLO_TSAN only programs labelled "tsan" are built.
 include(GoogleTest)
 find_package(GTest REQUIRED)
 function(tarvolo_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "LABELS;SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;RESOURCE_LOCK" "LABELS;SOURCES;LIBS" ${ARGN})
   # The sanitizer build still defines the other test programs (so that folder scripts can
   # refer to them) but neither builds nor registers them.
   set(skip OFF)
@@ -35,7 +37,11 @@ function(tarvolo_add_test name)
     list(REMOVE_ITEM T_LABELS tsan)
     list(GET T_LABELS 0 label)
   endif()
+  set(lock)
+  if(T_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${name}
-    PROPERTIES LABELS ${label} TIMEOUT ${T_TIMEOUT}
+    PROPERTIES LABELS ${label} TIMEOUT ${T_TIMEOUT} ${lock}
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -3,13 +3,19 @@
 #include "pack.h"
 
 #include <openssl/evp.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace fs = std::filesystem;
+
+extern "C" char** environ;
 
 namespace tvpack {
 
@@ -60,6 +66,25 @@ std::vector<ArchiveFile> collect_folder(const std::string& dir, const std::strin
 
 namespace {
 
+// A gettext catalog compiled from its .po with msgfmt (its format checks on), read back into
+// memory; false with msgfmt's complaint left on stderr.
+bool compile_po(const std::string& po, std::string& mo) {
+    std::string out = (fs::temp_directory_path() / "tarvolo-pack-XXXXXX").string();
+    const int fd = ::mkstemp(out.data());
+    if (fd < 0) return false;
+    ::close(fd);
+    char* argv[] = {const_cast<char*>("msgfmt"), const_cast<char*>("--check-format"),
+                    const_cast<char*>("-o"), out.data(), const_cast<char*>(po.c_str()), nullptr};
+    pid_t child;
+    int status = -1;
+    if (::posix_spawnp(&child, "msgfmt", nullptr, nullptr, argv, environ) == 0)
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    const bool ok = status == 0 && read_file(out, mo);
+    ::unlink(out.c_str());
+    return ok;
+}
+
 // One JSON document -> items; every failure names the key.
 struct Mapper {
     const Json& root;
@@ -71,6 +96,11 @@ struct Mapper {
 
     bool content(const Json& v, const std::string& key, std::string& out) {
         if (const Json* t = v.get("text")) { out = t->str; return true; }
+        if (const Json* po = v.get("po")) {
+            fs::path p = fs::path(po->str).is_absolute() ? fs::path(po->str) : fs::path(json_dir) / po->str;
+            if (!compile_po(p.string(), out)) return fail(key + ": msgfmt cannot compile " + p.string());
+            return true;
+        }
         if (const Json* f = v.get("file")) {
             fs::path p = fs::path(f->str).is_absolute() ? fs::path(f->str) : fs::path(json_dir) / f->str;
             if (!read_file(p.string(), out)) return fail(key + ": cannot read " + p.string());
@@ -293,6 +323,13 @@ bool build_package(const BuildOptions& o, std::string& error) {
         std::string exe = assemble_installer(s);
         if (exe.size() > 0x7FFFFFFFu) return error = "package larger than 2 GiB", false;
         if (!write_file(o.out, exe)) return error = "cannot write " + o.out, false;
+        // With a real stub in front the file is a program: it is run to install.
+        if (!o.stub_file.empty()) {
+            std::error_code ec;
+            fs::permissions(o.out, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                            fs::perm_options::add, ec);
+            if (ec) return error = "cannot make " + o.out + " executable: " + ec.message(), false;
+        }
         return true;
     } catch (const std::exception& e) {
         error = e.what();

@@ -1,0 +1,56 @@
+#include "wizard/intro_file_page.h"
+
+#include <wx/button.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "platform/shell_open.h"
+#include "platform/translate.h"
+#include "wizard/header_strip.h"
+#include "wizard/ui_text.h"
+
+using tv::tr;
+
+namespace {
+enum { kPanelId = 10014, kNotesId = 10018, kViewId = 10020 };
+}
+
+WizardPage_IntroFile::WizardPage_IntroFile(MyWizard* wizard)
+    : WizardChainPage(wizard, tv::PageId::intro_file), core_(wizard->context()) {
+  auto* panel = new wxPanel(this, kPanelId, wxDefaultPosition, wxDefaultSize,
+                            wxTAB_TRAVERSAL | wxNO_BORDER);
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  header_ = new Wizard_Intro_Panel(panel, wizard->package());
+  header_->set_texts(tr("Introduction"), tr("Installation notes"));
+  column->Add(header_, 0, wxEXPAND);
+
+  const tv::IntroFilePage::View view = core_.view();
+  information_ = new wxStaticText(panel, wxID_STATIC, plain_label(view.information));
+  column->Add(information_, 0, wxEXPAND | wxALL, FromDIP(5));
+  notes_ = new wxTextCtrl(panel, kNotesId, ui_text(view.notes), wxDefaultPosition,
+                          FromDIP(wxSize(480, 200)), wxTE_MULTILINE | wxTE_READONLY);
+  notes_->SetName(tr("Installation notes"));
+  column->Add(notes_, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(5));
+  view_ = new wxButton(panel, kViewId, ui_text(tr("&View")));
+  view_->SetName("view notes");
+  column->Add(view_, 0, wxALL, FromDIP(5));
+  if (view.view_button) {
+    notes_->Destroy();
+    notes_ = nullptr;
+    column->AddStretchSpacer();
+  } else {
+    view_->Hide();
+  }
+  panel->SetSizer(column);
+  auto* page = new wxBoxSizer(wxVERTICAL);
+  page->Add(panel, 1, wxEXPAND);
+  SetSizer(page);
+
+  view_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { core_.open_notes(tv::shell_open()); });
+  Bind(wxEVT_WIZARD_PAGE_CHANGED, [this](wxWizardEvent&) { wizard_->next_button()->Enable(); });
+  // Enter goes on: the notes are there to read, not to answer. (Shown, not changed: the wizard
+  // gives the page the focus between the two.)
+  Bind(wxEVT_WIZARD_PAGE_SHOWN, [this](wxWizardEvent&) { wizard_->next_button()->SetFocus(); });
+}

@@ -1,0 +1,39 @@
+#include "wizard/package_picture.h"
+
+#include <wx/dcmemory.h>
+#include <wx/mstream.h>
+
+#include "engine/pages/intro.h"
+#include "package/package_info.h"
+#include "wizard/ui_text.h"
+
+wxBitmap package_picture(const tv::PackageInfo& package, const wxFont& page_font) {
+  const tv::PackageImage image = package.image(1);
+  if (!image.use || image.png.empty()) return {};
+  wxMemoryInputStream in(image.png.data(), image.png.size());
+  wxImage decoded;
+  if (!decoded.LoadFile(in, wxBITMAP_TYPE_PNG)) return {};
+  wxBitmap picture(decoded);
+  if (package.intro_picture_has_text) return picture;
+
+  wxMemoryDC dc(picture);
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  const wxString name = ui_text(package.package_name);
+  wxFont font = page_font;
+  const int size = tv::fit_name_point_size([&](int points) {
+    font.SetPointSize(points);
+    dc.SetFont(font);
+    return dc.GetTextExtent(name).GetWidth();
+  });
+  font.SetPointSize(size);
+  dc.SetFont(font);
+  dc.SetTextForeground(*wxBLACK);
+  dc.DrawText(name, (kPackagePictureWidth - dc.GetTextExtent(name).GetWidth()) / 2, 20);
+
+  const wxString version = ui_text(package.product_version);
+  dc.SetFont(wxFontInfo(15).Bold());
+  dc.SetTextForeground(wxColour(160, 160, 160));
+  dc.DrawText(version, (kPackagePictureWidth - dc.GetTextExtent(version).GetWidth()) / 2, 60);
+  dc.SelectObject(wxNullBitmap);
+  return picture;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// The package's picture on the intro page (and later the done page): the package's image 1,
+// 164 x 314, with the package name and version drawn on it unless the picture has them already.
+#include <wx/bitmap.h>
+#include <wx/font.h>
+
+namespace tv {
+class PackageInfo;
+}
+
+inline constexpr int kPackagePictureWidth = 164;
+inline constexpr int kPackagePictureHeight = 314;
+
+// Invalid when the package's image 1 is not in use or is no PNG.
+wxBitmap package_picture(const tv::PackageInfo& package, const wxFont& page_font);

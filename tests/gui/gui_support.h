@@ -1,0 +1,80 @@
+#pragma once
+// What the GUI tests share: letting the toolkit catch up, clicking as the user does, answering
+// message boxes without showing them, screenshots, and finding clipped controls.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/modalhook.h>
+
+#include "platform/shell_open.h"
+
+class wxButton;
+class wxDialog;
+class wxRadioButton;
+class wxWindow;
+
+namespace guitest {
+
+// Delivers what is queued and lets the windows draw, for about `ms` milliseconds.
+void settle(int ms = 150);
+// Yields until `done` holds or `timeout_ms` has passed; whether it holds.
+bool wait_for(const std::function<bool()>& done, int timeout_ms = 10000);
+
+// A click as the user makes it: a button event whose object is the button (the wizard checks
+// that Back and Next come from its own buttons). A disabled button cannot be clicked: the test
+// fails instead.
+void click(wxButton* button);
+// The user picks a radio button.
+void choose(wxRadioButton* radio);
+
+// build/screenshots/<name>.png of the top-level window; false when it could not be taken.
+bool screenshot(wxWindow* top, const std::string& name);
+
+// Every shown control below `top` that is smaller than it needs (its best size) or reaches
+// outside its parent: "name (label): why". Empty when nothing is cut off.
+std::vector<std::string> clipped_controls(wxWindow* top);
+
+// Answers message boxes in order without showing them and records what they said. A message
+// box nobody expected fails the test (and is answered with Cancel/No). Other modal dialogs go
+// to `other` (shown as usual when it returns wxID_NONE).
+class DialogScript : public wxModalDialogHook {
+ public:
+  struct Shown {
+    std::string caption, message;
+    long style = 0;
+  };
+  DialogScript() { Register(); }
+  ~DialogScript() override { Unregister(); }
+
+  DialogScript& answer(int id) {
+    answers_.push_back(id);
+    return *this;
+  }
+  std::vector<Shown> shown;
+  // Called as each message box comes up, before it is answered.
+  std::function<void(const Shown&)> seen;
+  std::function<int(wxDialog*)> other;
+  size_t pending() const { return answers_.size(); }
+
+ protected:
+  int Enter(wxDialog* dialog) override;
+  void Exit(wxDialog*) override {}
+
+ private:
+  std::vector<int> answers_;
+};
+
+// A desktop opener that only remembers what it was asked to open.
+class RecordingOpener : public tv::ShellOpen {
+ public:
+  RecordingOpener() { tv::set_shell_open(this); }
+  ~RecordingOpener() override { tv::set_shell_open(nullptr); }
+  bool open(const std::string& target) override {
+    opened.push_back(target);
+    return true;
+  }
+  std::vector<std::string> opened;
+};
+
+}  // namespace guitest
