@@ -9,13 +9,32 @@ EngineRollback::EngineRollback(tv::InstallContext& ctx)
 
 EngineRollback::~EngineRollback() = default;
 
-void EngineRollback::pause() { ctx_.pause_current(); }
-void EngineRollback::resume() { ctx_.resume_current(); }
-void EngineRollback::abort() { ctx_.abort_current(); }
+void EngineRollback::pause() { ctx_.request_pause(); }
+void EngineRollback::resume() { ctx_.request_resume(); }
+void EngineRollback::abort() {
+  ctx_.set_life_listener(this);
+  ctx_.request_cancel();
+}
+
+bool EngineRollback::start_removal() { return ctx_.start_remove_installation(*this) != 0; }
 
 bool EngineRollback::start(std::function<void(bool)> finished) {
   inbox_->finished = std::move(finished);
-  return ctx_.start_remove_installation(*this);
+  ctx_.set_life_listener(this);
+  if (ctx_.running_tasks() == 0) return start_removal();
+  inbox_->waiting = true;  // the cancelled task's end starts it
+  return true;
+}
+
+void EngineRollback::OnEnded(tv::TaskId, tv::EngineTask kind, bool) {
+  if (kind == tv::EngineTask::remove_installation) return;
+  std::weak_ptr<Inbox> inbox = weak_inbox_;
+  wxTheApp->CallAfter([this, inbox] {
+    auto in = inbox.lock();
+    if (!in || !in->waiting) return;
+    in->waiting = false;
+    if (!start_removal() && in->finished) in->finished(false);
+  });
 }
 
 void EngineRollback::OnRemovalResult(bool result) {

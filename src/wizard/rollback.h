@@ -25,7 +25,7 @@ class Rollback {
 
 // Over the install context's task runner. The running removal holds a pointer to it: make it
 // before the install context and let it go after, so that it outlives every task.
-class EngineRollback : public Rollback, private tv::RemovalListener {
+class EngineRollback : public Rollback, private tv::RemovalListener, private tv::TaskLifeListener {
  public:
   explicit EngineRollback(tv::InstallContext& ctx);
   ~EngineRollback() override;
@@ -38,8 +38,13 @@ class EngineRollback : public Rollback, private tv::RemovalListener {
  private:
   struct Inbox {
     std::function<void(bool)> finished;
+    // The removal waits for the cancelled task's end: it must not run beside it.
+    bool waiting = false;
   };
   void OnRemovalResult(bool result) override;  // worker thread
+  void OnPaused(tv::TaskId) override {}
+  void OnEnded(tv::TaskId task, tv::EngineTask kind, bool cancelled) override;  // worker thread
+  bool start_removal();
 
   tv::InstallContext& ctx_;
   std::shared_ptr<Inbox> inbox_;
