@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/sem_guard.h"
+
 namespace tv {
 
 void CreatedItems::add(const CreatedItem& item) {
+  SemGuard hold(lock_);
   auto it = std::find_if(items_.begin(), items_.end(),
                          [&](const CreatedItem& i) { return i.path == item.path; });
   if (it != items_.end())
@@ -14,12 +17,29 @@ void CreatedItems::add(const CreatedItem& item) {
 }
 
 bool CreatedItems::remove(const std::string& path) {
+  SemGuard hold(lock_);
   return std::erase_if(items_, [&](const CreatedItem& i) { return i.path == path; }) > 0;
 }
 
 bool CreatedItems::contains(const std::string& path) const {
+  SemGuard hold(lock_);
   return std::any_of(items_.begin(), items_.end(),
                      [&](const CreatedItem& i) { return i.path == path; });
+}
+
+std::vector<CreatedItem> CreatedItems::items() const {
+  SemGuard hold(lock_);
+  return items_;
+}
+
+size_t CreatedItems::size() const {
+  SemGuard hold(lock_);
+  return items_.size();
+}
+
+void CreatedItems::clear() {
+  SemGuard hold(lock_);
+  items_.clear();
 }
 
 }  // namespace tv

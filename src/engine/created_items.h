@@ -1,6 +1,7 @@
 #pragma once
 // What the engine made on the target, each item with the settings it was made under, so that
 // the tidy and the removal take it away from where it was made.
+#include <semaphore>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ struct CreatedItem {
   bool created = true;
 };
 
+// Tasks add to the lists while a page may read them: every call takes the list's lock, and
+// readers get a copy.
 class CreatedItems {
  public:
   // Adding a path that is listed replaces that entry.
@@ -22,12 +25,12 @@ class CreatedItems {
   // Removes the entry with that path; false when none is listed.
   bool remove(const std::string& path);
   bool contains(const std::string& path) const;
-  std::vector<CreatedItem>& items() { return items_; }
-  const std::vector<CreatedItem>& items() const { return items_; }
-  size_t size() const { return items_.size(); }
-  void clear() { items_.clear(); }
+  std::vector<CreatedItem> items() const;
+  size_t size() const;
+  void clear();
 
  private:
+  mutable std::counting_semaphore<1> lock_{1};
   std::vector<CreatedItem> items_;
 };
 

@@ -43,11 +43,11 @@ bool delete_one(const CreatedItem& item, bool file, CFTPClient& client, TaskCont
 
 bool delete_list(CreatedItems& list, bool file, bool all, CFTPClient& client, TaskControl& control) {
   bool ok = true;
-  auto& items = list.items();
+  const std::vector<CreatedItem> items = list.items();
   for (size_t i = items.size(); i-- > 0;) {
     if (!all && !items[i].temporary) continue;
     if (delete_one(items[i], file, client, control))
-      items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+      list.remove(items[i].path);
     else
       ok = false;
   }
