@@ -1,26 +1,13 @@
 #include "wizard/header_strip.h"
 
-#include <wx/mstream.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
 #include "package/package_info.h"
 #include "platform/translate.h"
+#include "wizard/package_picture.h"
 #include "wizard/ui_text.h"
-
-namespace {
-
-wxBitmap header_motif(const tv::PackageInfo& package) {
-  const tv::PackageImage image = package.image(2);
-  if (!image.use || image.png.empty()) return {};
-  wxMemoryInputStream in(image.png.data(), image.png.size());
-  wxImage decoded;
-  if (!decoded.LoadFile(in, wxBITMAP_TYPE_PNG)) return {};
-  return wxBitmap(decoded);
-}
-
-}  // namespace
 
 Wizard_Intro_Panel::Wizard_Intro_Panel(wxWindow* parent, const tv::PackageInfo& package)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER) {
@@ -39,7 +26,7 @@ Wizard_Intro_Panel::Wizard_Intro_Panel(wxWindow* parent, const tv::PackageInfo& 
   column->Add(FromDIP(5), FromDIP(10));
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(column, 1, wxLEFT | wxRIGHT, FromDIP(5));
-  const wxBitmap motif = header_motif(package);
+  const wxBitmap motif = package_image(package, 2);
   if (motif.IsOk()) {
     picture_ = new wxStaticBitmap(this, wxID_STATIC, motif);
     row->Add(picture_, 0, wxALIGN_CENTER_VERTICAL | wxALL, FromDIP(5));
@@ -56,3 +43,21 @@ void Wizard_Intro_Panel::set_texts(const std::string& title, const std::string& 
 wxString Wizard_Intro_Panel::title() const { return title_->GetLabelText(); }
 wxString Wizard_Intro_Panel::subtitle() const { return subtitle_->GetLabelText(); }
 bool Wizard_Intro_Panel::has_picture() const { return picture_ != nullptr; }
+
+PagePanel make_page_panel(wxWindow* page, wxWindowID id, const tv::PackageInfo& package,
+                          const std::string& title, const std::string& subtitle) {
+  PagePanel p;
+  p.panel = new wxPanel(page, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
+  p.column = new wxBoxSizer(wxVERTICAL);
+  p.header = new Wizard_Intro_Panel(p.panel, package);
+  p.header->set_texts(title, subtitle);
+  p.column->Add(p.header, 0, wxEXPAND);
+  return p;
+}
+
+void finish_page_panel(wxWindow* page, const PagePanel& p) {
+  p.panel->SetSizer(p.column);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(p.panel, 1, wxEXPAND);
+  page->SetSizer(sizer);
+}

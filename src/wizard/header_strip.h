@@ -5,6 +5,7 @@
 
 #include <wx/panel.h>
 
+class wxBoxSizer;
 class wxStaticText;
 class wxStaticBitmap;
 
@@ -26,3 +27,14 @@ class Wizard_Intro_Panel : public wxPanel {
   wxStaticText* subtitle_;
   wxStaticBitmap* picture_ = nullptr;
 };
+
+// A page's layout panel: the header strip on top of a column that the page fills with its
+// controls, then hands to finish_page_panel, which lets the panel fill the page.
+struct PagePanel {
+  wxPanel* panel = nullptr;
+  wxBoxSizer* column = nullptr;
+  Wizard_Intro_Panel* header = nullptr;
+};
+PagePanel make_page_panel(wxWindow* page, wxWindowID id, const tv::PackageInfo& package,
+                          const std::string& title, const std::string& subtitle);
+void finish_page_panel(wxWindow* page, const PagePanel& panel);

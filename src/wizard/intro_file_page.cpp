@@ -19,12 +19,11 @@ enum { kPanelId = 10014, kNotesId = 10018, kViewId = 10020 };
 
 WizardPage_IntroFile::WizardPage_IntroFile(MyWizard* wizard)
     : WizardChainPage(wizard, tv::PageId::intro_file), core_(wizard->context()) {
-  auto* panel = new wxPanel(this, kPanelId, wxDefaultPosition, wxDefaultSize,
-                            wxTAB_TRAVERSAL | wxNO_BORDER);
-  auto* column = new wxBoxSizer(wxVERTICAL);
-  header_ = new Wizard_Intro_Panel(panel, wizard->package());
-  header_->set_texts(tr("Introduction"), tr("Installation notes"));
-  column->Add(header_, 0, wxEXPAND);
+  const PagePanel layout = make_page_panel(this, kPanelId, wizard->package(), tr("Introduction"),
+                                           tr("Installation notes"));
+  wxPanel* panel = layout.panel;
+  wxBoxSizer* column = layout.column;
+  header_ = layout.header;
 
   const tv::IntroFilePage::View view = core_.view();
   information_ = new wxStaticText(panel, wxID_STATIC, plain_label(view.information));
@@ -43,10 +42,7 @@ WizardPage_IntroFile::WizardPage_IntroFile(MyWizard* wizard)
   } else {
     view_->Hide();
   }
-  panel->SetSizer(column);
-  auto* page = new wxBoxSizer(wxVERTICAL);
-  page->Add(panel, 1, wxEXPAND);
-  SetSizer(page);
+  finish_page_panel(this, layout);
 
   view_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { core_.open_notes(tv::shell_open()); });
   Bind(wxEVT_WIZARD_PAGE_CHANGED, [this](wxWizardEvent&) { wizard_->next_button()->Enable(); });

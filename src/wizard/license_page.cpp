@@ -19,13 +19,11 @@ enum { kPanelId = 10032, kTextId = 10021, kAcceptId = 10000, kDeclineId = 10001 
 
 WizardPage_License::WizardPage_License(MyWizard* wizard)
     : WizardChainPage(wizard, tv::PageId::license), core_(wizard->context()) {
-  auto* panel = new wxPanel(this, kPanelId, wxDefaultPosition, wxDefaultSize,
-                            wxTAB_TRAVERSAL | wxNO_BORDER);
-  auto* column = new wxBoxSizer(wxVERTICAL);
-  header_ = new Wizard_Intro_Panel(panel, wizard->package());
-  header_->set_texts(tr("License Agreement"),
-                     tr("Please read the following information before continuing"));
-  column->Add(header_, 0, wxEXPAND);
+  const PagePanel layout = make_page_panel(this, kPanelId, wizard->package(), tr("License Agreement"),
+                                           tr("Please read the following information before continuing"));
+  wxPanel* panel = layout.panel;
+  wxBoxSizer* column = layout.column;
+  header_ = layout.header;
   auto* intro = new wxStaticText(
       panel, wxID_STATIC,
       plain_label(tr("Please read the following License Agreement. You must agree to the terms "
@@ -44,11 +42,7 @@ WizardPage_License::WizardPage_License(MyWizard* wizard)
   decline_->SetValue(true);
   column->Add(accept_, 0, wxTOP | wxLEFT | wxRIGHT, FromDIP(5));
   column->Add(decline_, 0, wxALL, FromDIP(5));
-  panel->SetSizer(column);
-
-  auto* page = new wxBoxSizer(wxVERTICAL);
-  page->Add(panel, 1, wxEXPAND);
-  SetSizer(page);
+  finish_page_panel(this, layout);
 
   accept_->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { update_next(); });
   decline_->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { update_next(); });

@@ -7,14 +7,18 @@
 #include "package/package_info.h"
 #include "wizard/ui_text.h"
 
-wxBitmap package_picture(const tv::PackageInfo& package, const wxFont& page_font) {
-  const tv::PackageImage image = package.image(1);
+wxBitmap package_image(const tv::PackageInfo& package, int key) {
+  const tv::PackageImage image = package.image(key);
   if (!image.use || image.png.empty()) return {};
   wxMemoryInputStream in(image.png.data(), image.png.size());
   wxImage decoded;
   if (!decoded.LoadFile(in, wxBITMAP_TYPE_PNG)) return {};
-  wxBitmap picture(decoded);
-  if (package.intro_picture_has_text) return picture;
+  return wxBitmap(decoded);
+}
+
+wxBitmap package_picture(const tv::PackageInfo& package, const wxFont& page_font) {
+  wxBitmap picture = package_image(package, 1);
+  if (!picture.IsOk() || package.intro_picture_has_text) return picture;
 
   wxMemoryDC dc(picture);
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);

@@ -11,5 +11,9 @@ class PackageInfo;
 inline constexpr int kPackagePictureWidth = 164;
 inline constexpr int kPackagePictureHeight = 314;
 
+// The package's image `key` (1 the side picture, 2 the header motif) as it is; invalid when it
+// is not in use or is no PNG.
+wxBitmap package_image(const tv::PackageInfo& package, int key);
+
 // Invalid when the package's image 1 is not in use or is no PNG.
 wxBitmap package_picture(const tv::PackageInfo& package, const wxFont& page_font);

@@ -55,16 +55,14 @@ class PlaceholderPage : public WizardChainPage {
  public:
   PlaceholderPage(MyWizard* wizard, PageId id) : WizardChainPage(wizard, id) {
     const PlaceholderTexts t = texts_of(id);
-    auto* column = new wxBoxSizer(wxVERTICAL);
-    auto* header = new Wizard_Intro_Panel(this, wizard->package());
-    header->set_texts(tr(t.title), tr(t.subtitle));
-    column->Add(header, 0, wxEXPAND);
-    column->Add(new wxStaticText(this, wxID_STATIC, plain_label(tr(t.body))), 0, wxALL, FromDIP(10));
-    column->Add(new wxStaticText(this, wxID_STATIC,
-                                 plain_label(tr("This page is not part of this version of the "
-                                                "installer yet."))),
-                0, wxLEFT | wxRIGHT, FromDIP(10));
-    SetSizer(column);
+    const PagePanel layout = make_page_panel(this, wxID_ANY, wizard->package(), tr(t.title), tr(t.subtitle));
+    layout.column->Add(new wxStaticText(layout.panel, wxID_STATIC, plain_label(tr(t.body))), 0,
+                       wxALL, FromDIP(10));
+    layout.column->Add(new wxStaticText(layout.panel, wxID_STATIC,
+                                        plain_label(tr("This page is not part of this version of "
+                                                       "the installer yet."))),
+                       0, wxLEFT | wxRIGHT, FromDIP(10));
+    finish_page_panel(this, layout);
     Bind(wxEVT_WIZARD_PAGE_CHANGED, [this](wxWizardEvent&) { wizard_->next_button()->Enable(); });
   }
 };

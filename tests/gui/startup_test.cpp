@@ -14,6 +14,7 @@
 #include <wx/timer.h>
 
 #include "gui/wizard_rig.h"
+#include "startup/driver_app.h"
 #include "startup/driver_run.h"
 #include "wizard/license_page.h"
 
@@ -173,6 +174,26 @@ TEST(DriverStart, CancelledWizardAndPresetsFile) {
   EXPECT_EQ(answers.shown.size(), 1u);
   EXPECT_FALSE(fs::exists(presets)) << "the presets file is read once and deleted";
   EXPECT_EQ(sem.value(), 1);
+}
+
+// An exception that escapes the run reaches the application object, which says so and marks
+// the run as failed.
+TEST(DriverStart, UnhandledExceptionShowsTheCrashMessage) {
+  DialogScript script;
+  script.answer(wxID_OK);
+  wxAppConsole* const test_app = wxApp::GetInstance();
+  {
+    DriverApp app;  // makes itself the application object while it lives
+    app.OnUnhandledException();
+  }
+  wxApp::SetInstance(test_app);
+  ASSERT_EQ(script.shown.size(), 1u);
+  EXPECT_EQ(script.shown[0].caption, "Setup");
+  EXPECT_EQ(script.shown[0].message,
+            "This installer has encountered a problem and must close.\n\nPlease contact the "
+            "provider of this installer, quoting your\nmachine specification and operating system.");
+  EXPECT_TRUE(script.shown[0].style & wxICON_ERROR);
+  EXPECT_EQ(driver_exit_status(), exit_crashed);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "pack.h"
@@ -132,19 +133,25 @@ TEST(Stub, WaitsForTheReleaseThenForTheDriver) {
   EXPECT_EQ(stub.wait(20s), 7);
 }
 
-TEST(Stub, ADriverThatEndsWithoutReleasingEndsTheWait) {
-  StubRig rig;
+// The stub with a driver that has started, releases nothing and ends once "go" exists.
+std::unique_ptr<tvtest::ChildProcess> start_unreleased(StubRig& rig) {
   rig.put_driver(rig.dir.file("setup"));
   auto o = rig.options();
   o.env.push_back({"FAKE_WAIT_FOR", rig.dir.file("go")});
-  tvtest::ChildProcess stub({rig.installer}, o);
-  ASSERT_TRUE(tvtest::wait_until([&] { return rig.dir.read("args").size() > 0; }, 20s));
-  // A semaphore left by a stub that died counts for nothing: this one is new and not released.
+  auto stub = std::make_unique<tvtest::ChildProcess>(std::vector<std::string>{rig.installer}, o);
+  EXPECT_TRUE(tvtest::wait_until([&] { return rig.dir.read("args").size() > 0; }, 20s));
   std::this_thread::sleep_for(300ms);
+  return stub;
+}
+
+TEST(Stub, ADriverThatEndsWithoutReleasingEndsTheWait) {
+  StubRig rig;
+  auto stub = start_unreleased(rig);
+  // Still waiting for the release: the semaphore is there and the stub runs.
   EXPECT_TRUE(semaphore_exists());
-  EXPECT_TRUE(stub.running());
+  EXPECT_TRUE(stub->running());
   rig.dir.write("go", "");
-  EXPECT_EQ(stub.wait(20s), 7);
+  EXPECT_EQ(stub->wait(20s), 7);
   EXPECT_FALSE(semaphore_exists());
 }
 
@@ -153,14 +160,9 @@ TEST(Stub, AStaleSemaphoreIsNotTakenForARelease) {
   sem_t* stale = ::sem_open("/tarvolo_semaphore", O_CREAT, 0600, 1);
   ASSERT_NE(stale, SEM_FAILED);
   ::sem_close(stale);
-  rig.put_driver(rig.dir.file("setup"));
-  auto o = rig.options();
-  o.env.push_back({"FAKE_WAIT_FOR", rig.dir.file("go")});
-  tvtest::ChildProcess stub({rig.installer}, o);
-  ASSERT_TRUE(tvtest::wait_until([&] { return rig.dir.read("args").size() > 0; }, 20s));
-  std::this_thread::sleep_for(300ms);
-  // Still waiting: had it taken the stale count, it would have dropped the semaphore.
+  auto stub = start_unreleased(rig);
+  // Had it taken the stale count for a release, it would have dropped the semaphore.
   EXPECT_TRUE(semaphore_exists());
   rig.dir.write("go", "");
-  EXPECT_EQ(stub.wait(20s), 7);
+  EXPECT_EQ(stub->wait(20s), 7);
 }
