@@ -167,8 +167,10 @@ class InstallContext {
   std::atomic<int> connections_{5};
 
   ListenerSlot listener_{nullptr};
-  TransferProgress upload_progress_{category_upload, false, false};
-  TransferProgress loader_progress_{category_loader, true, true};
+  TransferProgress upload_progress_{ProgressCategory::upload, status::package_upload, done::package_uploaded,
+                                   false, false};
+  TransferProgress loader_progress_{ProgressCategory::loader, status::loader_install, done::loader_ready,
+                                   true, true};
   LocalInstallForwarder local_forwarder_{listener_};
   RemovalProgressForwarder removal_forwarder_{listener_};
   PermissionForwarder permission_forwarder_{listener_};
