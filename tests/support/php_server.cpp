@@ -11,8 +11,13 @@ PhpServer::PhpServer(const std::string& root, PhpServerOptions options) : work_(
     // so try a few ports before giving up.
     for (int attempt = 0; attempt < 5; ++attempt) {
         port_ = free_port();
-        std::vector<std::string> argv = {"/usr/bin/php", "-S",
-                                         "127.0.0.1:" + std::to_string(port_), "-t", root};
+        std::vector<std::string> argv = {"/usr/bin/php"};
+        for (const std::string& setting : options.ini) {
+            argv.push_back("-d");
+            argv.push_back(setting);
+        }
+        for (std::string a : {std::string("-S"), "127.0.0.1:" + std::to_string(port_), std::string("-t"), root})
+            argv.push_back(std::move(a));
         if (!options.router.empty()) argv.push_back(options.router);
         ChildProcess::Options po;
         po.stderr_file = work_.file("stderr.txt");

@@ -2,6 +2,7 @@
 // PHP's built-in web server (php -S 127.0.0.1:PORT -t ROOT) on a free loopback port.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/child_process.h"
 #include "support/temp_dir.h"
@@ -11,6 +12,7 @@ namespace tvtest {
 struct PhpServerOptions {
     int workers = 0;       // >0 sets PHP_CLI_SERVER_WORKERS (scripts that call back into a server)
     std::string router;    // optional router script, passed after the options
+    std::vector<std::string> ini;  // "name=value" settings, each passed with -d
 };
 
 class PhpServer {

@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "platform/message_catalog.h"
 #include "platform/translate.h"
 #include "state/installer_log.h"
+#include "state/report_mailer.h"
 #include "transfer/transfer_switches.h"
 
 namespace tv {
@@ -106,6 +108,9 @@ LanguageChoice init_language(const std::string& program_folder, const std::strin
 
 void end_run(InstallerLog& log) {
   log.write("Wizard exited.\n");
+  // A report the user gave up on may still be ending its request (a few seconds at most); the
+  // transfer library must not be shut down under it.
+  ReportSender::wait_all(std::chrono::seconds(10));
   transfer_global_cleanup();
 }
 

@@ -1,0 +1,81 @@
+#include "state/ui/error_dlg.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "engine/install_context.h"
+#include "platform/translate.h"
+#include "state/ui/error_report_ui.h"
+#include "wizard/ui_text.h"
+#include "wizard/window_icon.h"
+
+using tv::tr;
+
+CErrorDlg::CErrorDlg(wxWindow* parent, tv::InstallContext& ctx, const tv::ErrorDialogPlan& plan,
+                     const std::string& caption)
+    : wxDialog(parent, kDialogId, ui_text(caption), wxDefaultPosition, wxSize(400, 100),
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
+      ctx_(ctx),
+      retry_(plan.retry) {
+  SetName("error");
+  SetIcon(driver_icon());
+
+  message_ = new wxStaticText(this, kMessageId, ui_text(tr("Error Text")));
+  message_->SetName("message");
+  send_log_ = new wxCheckBox(this, kSendLogId,
+                             ui_text(tr("Send log of error (no sensitive information transferred)")));
+  send_log_->SetName("send log");
+  view_log_ = new wxButton(this, kViewLogId, ui_text(tr("View Log")));
+  view_log_->SetName("view log");
+  ok_ = new wxButton(this, kOkId, ui_text(tr("OK")));
+  ok_->SetName("ok");
+  cancel_ = new wxButton(this, kCancelId, ui_text(tr("Cancel")));
+  cancel_->SetName("cancel");
+
+  // The message keeps its own line breaks; a long line from a server wraps at the width.
+  message_->SetLabelText(ui_text(plan.text));
+  message_->Wrap(FromDIP(460));
+
+  send_log_->SetValue(plan.offer_report);
+  if (!plan.offer_report) {
+    send_log_->Hide();
+    view_log_->Hide();
+  }
+  if (plan.retry) {
+    ok_->SetLabel("Retry");
+    ok_->SetName("retry");
+  } else {
+    cancel_->Hide();
+  }
+  ok_->SetDefault();
+  ok_->SetFocus();
+
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  column->Add(message_, 0, wxALL, FromDIP(12));
+  column->Add(send_log_, 0, wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(12));
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  buttons->Add(view_log_, 0, wxRIGHT, FromDIP(12));
+  buttons->AddStretchSpacer();
+  buttons->Add(ok_, 0);
+  buttons->Add(cancel_, 0, wxLEFT, FromDIP(6));
+  column->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(12));
+  SetSizer(column);
+  SetMinSize(wxSize(400, 100));
+  Fit();
+  CentreOnParent();
+
+  ok_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { finish(false); });
+  cancel_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { finish(true); });
+  view_log_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { view_log(ctx_); });
+  // Escape and the close box give up the step when it could be retried, and are OK otherwise.
+  SetEscapeId(plan.retry ? kCancelId : kOkId);
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { finish(retry_); });
+}
+
+void CErrorDlg::finish(bool cancel) {
+  cancel_chosen_ = cancel;
+  send_log_checked_ = send_log_->IsShown() && send_log_->GetValue();
+  EndModal(cancel ? wxID_CANCEL : wxID_OK);
+}
