@@ -407,6 +407,12 @@ int CFTPClient::PostForm(const std::string& url, const CFormData& form, std::str
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, connect_timeout);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ClientCallbacks::write);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
+    // As for every other request: the thread's stop check can end a post nobody answers.
+    listener_ = nullptr;
+    stop_seen_ = {};
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &ClientCallbacks::progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
     body_limit_ = kMaxBodyBytes;
     buffer_.clear();
     int result = call.perform();
