@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <wx/activityindicator.h>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -190,6 +191,7 @@ TEST_F(ErrorReport, AReportThroughTheContactDetailsReachesTheMailer) {
                                    "without your consent."),
               nullptr);
     EXPECT_EQ(text(d->status()->GetLabel()), "");
+    EXPECT_FALSE(d->spinner()->IsShown());
     d->name()->ChangeValue("  Jane Doe ");
     d->email()->ChangeValue("jane@example.test\t");
     EXPECT_TRUE(clipped_controls(d).empty()) << ::testing::PrintToString(clipped_controls(d));
@@ -212,6 +214,8 @@ TEST_F(ErrorReport, AReportThroughTheContactDetailsReachesTheMailer) {
     EXPECT_FALSE(d->name()->IsEnabled());
     EXPECT_TRUE(d->cancel_button()->IsEnabled());
     EXPECT_EQ(text(d->status()->GetLabel()), "Sending the report...");
+    EXPECT_TRUE(d->spinner()->IsShown());
+    EXPECT_TRUE(d->spinner()->IsRunning());
     EXPECT_EQ(text(d->name()->GetValue()), "Jane Doe");  // trimmed as sent
   });
   script.answer(wxID_OK);
@@ -239,7 +243,7 @@ TEST_F(ErrorReport, TheSecondMailerTakesOverAndTheDialogSaysSo) {
     d->telephone()->ChangeValue("+1 555 0100");
     click(d->send_button());
     ASSERT_TRUE(wait_for([&] { return text(d->status()->GetLabel()) != "Sending the report..."; }));
-    EXPECT_EQ(text(d->status()->GetLabel()), "Sending the report to the second address...");
+    EXPECT_EQ(text(d->status()->GetLabel()), "Sending the report (second attempt)...");
     EXPECT_TRUE(clipped_controls(d).empty()) << ::testing::PrintToString(clipped_controls(d));
     EXPECT_TRUE(screenshot(d, "report-05-contact-sending-second"));
   });

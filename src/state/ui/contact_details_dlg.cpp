@@ -1,5 +1,6 @@
 #include "state/ui/contact_details_dlg.h"
 
+#include <wx/activityindicator.h>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -50,6 +51,9 @@ CContactDetailsDlg::CContactDetailsDlg(wxWindow* parent, tv::InstallContext& ctx
   // Shown while the report is on its way; its room is kept so that the dialog never jumps.
   status_ = new wxStaticText(this, wxID_ANY, wxEmptyString);
   status_->SetName("status");
+  spinner_ = new wxActivityIndicator(this, wxID_ANY);
+  spinner_->SetName("sending");
+  spinner_->Hide();
   send_ = new wxButton(this, kSendId, ui_text(tr("Send")));
   send_->SetName("send");
   cancel_ = new wxButton(this, kCancelId, ui_text(tr("Cancel")));
@@ -60,7 +64,10 @@ CContactDetailsDlg::CContactDetailsDlg(wxWindow* parent, tv::InstallContext& ctx
   auto* column = new wxBoxSizer(wxVERTICAL);
   column->Add(box, 0, wxEXPAND | wxALL, FromDIP(12));
   column->Add(note, 0, wxLEFT | wxRIGHT, FromDIP(12));
-  column->Add(status_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, FromDIP(12));
+  auto* progress = new wxBoxSizer(wxHORIZONTAL);
+  progress->Add(spinner_, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT | wxRESERVE_SPACE_EVEN_IF_HIDDEN, FromDIP(6));
+  progress->Add(status_, 1, wxALIGN_CENTER_VERTICAL);
+  column->Add(progress, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, FromDIP(12));
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   buttons->AddStretchSpacer();
   buttons->Add(send_);
@@ -68,7 +75,7 @@ CContactDetailsDlg::CContactDetailsDlg(wxWindow* parent, tv::InstallContext& ctx
   column->Add(buttons, 0, wxEXPAND | wxALL, FromDIP(12));
   SetSizer(column);
   // Room for the longest progress line, whatever the language makes of it.
-  status_->SetLabelText(ui_text(tr("Sending the report to the second address...")));
+  status_->SetLabelText(ui_text(tr("Sending the report (second attempt)...")));
   status_->SetMinSize(status_->GetBestSize());
   status_->SetLabelText(wxEmptyString);
   SetMinSize(wxSize(400, 230));
@@ -122,11 +129,13 @@ void CContactDetailsDlg::on_send() {
     w->Disable();
   cancel_->SetFocus();
   SetCursor(wxCursor(wxCURSOR_ARROWWAIT));
+  spinner_->Show();
+  spinner_->Start();
   show_status(tr("Sending the report..."));
 }
 
 void CContactDetailsDlg::on_attempt(int attempt) {
-  if (attempt > 1) show_status(tr("Sending the report to the second address..."));
+  if (attempt > 1) show_status(tr("Sending the report (second attempt)..."));
 }
 
 void CContactDetailsDlg::on_finished(const tv::ReportOutcome& outcome) {
@@ -148,6 +157,8 @@ void CContactDetailsDlg::on_cancel() {
 void CContactDetailsDlg::stop_listening() {
   inbox_->dialog = nullptr;
   sender_.reset();
+  spinner_->Stop();
+  spinner_->Hide();
   SetCursor(wxNullCursor);
 }
 

@@ -10,6 +10,7 @@
 
 #include "state/report_mailer.h"
 
+class wxActivityIndicator;
 class wxButton;
 class wxStaticText;
 class wxTextCtrl;
@@ -42,6 +43,7 @@ class CContactDetailsDlg : public wxDialog {
   wxTextCtrl* email() const { return email_; }
   wxTextCtrl* telephone() const { return telephone_; }
   wxStaticText* status() const { return status_; }
+  wxActivityIndicator* spinner() const { return spinner_; }
   wxButton* send_button() const { return send_; }
   wxButton* cancel_button() const { return cancel_; }
 
@@ -69,6 +71,7 @@ class CContactDetailsDlg : public wxDialog {
   wxTextCtrl* email_ = nullptr;
   wxTextCtrl* telephone_ = nullptr;
   wxStaticText* status_ = nullptr;
+  wxActivityIndicator* spinner_ = nullptr;
   wxButton* send_ = nullptr;
   wxButton* cancel_ = nullptr;
 };

@@ -1,8 +1,10 @@
 #include "state/ui/error_dlg.h"
 
+#include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/sizer.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 
 #include "engine/install_context.h"
@@ -52,9 +54,19 @@ CErrorDlg::CErrorDlg(wxWindow* parent, tv::InstallContext& ctx, const tv::ErrorD
   ok_->SetDefault();
   ok_->SetFocus();
 
+  // The error sign says at a glance what kind of message this is.
+  auto* sign = new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetBitmapBundle(wxART_ERROR, wxART_MESSAGE_BOX));
+  sign->SetName("error sign");
+
   auto* column = new wxBoxSizer(wxVERTICAL);
-  column->Add(message_, 0, wxALL, FromDIP(12));
-  column->Add(send_log_, 0, wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(12));
+  auto* top = new wxBoxSizer(wxHORIZONTAL);
+  top->Add(sign, 0, wxRIGHT, FromDIP(12));
+  auto* texts = new wxBoxSizer(wxVERTICAL);
+  // The message ends in a line break, which already parts it from the check box.
+  texts->Add(message_, 0);
+  texts->Add(send_log_, 0);
+  top->Add(texts, 1);
+  column->Add(top, 0, wxEXPAND | wxALL, FromDIP(12));
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   buttons->Add(view_log_, 0, wxRIGHT, FromDIP(12));
   buttons->AddStretchSpacer();
