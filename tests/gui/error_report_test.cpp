@@ -13,6 +13,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/display.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -155,6 +156,43 @@ TEST_F(ErrorReport, TheFirstReportableErrorOffersTheReportWithRetry) {
   });
   EXPECT_TRUE(show_error_dialog(&rig.wizard(), rig.ctx(), "The package files are damaged.", false, false));
   EXPECT_TRUE(checked);
+}
+
+TEST_F(ErrorReport, AServersLongReplyWrapsInsideTheDialog) {
+  std::string reply = "The server returned the following response:\n\n550";
+  for (int i = 0; i < 15; ++i) reply += " permission denied for /home/account/public_html/guestbook/data";
+  bool seen = false;
+  on_dialog<CErrorDlg>(script, [&](CErrorDlg* d) {
+    seen = true;
+    EXPECT_TRUE(clipped_controls(d).empty()) << ::testing::PrintToString(clipped_controls(d));
+    EXPECT_LE(d->GetSize().x, d->FromDIP(700));
+    EXPECT_GT(d->message()->GetSize().y, 10 * d->GetCharHeight());
+    EXPECT_EQ(d->message()->GetParent()->GetClientSize().y, d->message()->GetSize().y);  // no scrolling
+    EXPECT_TRUE(screenshot(d, "report-07-error-long"));
+    d->send_log()->SetValue(false);
+    click(d->ok_button());
+  });
+  EXPECT_FALSE(show_error_dialog(&rig.wizard(), rig.ctx(), reply, true, true));
+  EXPECT_TRUE(seen);
+
+  // A whole error page: the message scrolls and the buttons stay on the screen.
+  std::string page;
+  for (int i = 0; i < 300; ++i) page += "<p>line " + std::to_string(i) + " of a server's error page</p>\n";
+  seen = false;
+  on_dialog<CErrorDlg>(script, [&](CErrorDlg* d) {
+    seen = true;
+    const wxRect screen = wxDisplay(d).GetClientArea();
+    EXPECT_TRUE(screen.Contains(d->GetScreenRect())) << d->GetScreenRect().height << " " << screen.height;
+    EXPECT_LT(d->message()->GetParent()->GetSize().y, d->message()->GetSize().y);
+    for (wxButton* b : {d->ok_button(), d->cancel_button()}) {
+      EXPECT_TRUE(screen.Contains(b->GetScreenRect()));
+      EXPECT_GE(b->GetSize().y, b->GetBestSize().y);
+    }
+    EXPECT_TRUE(screenshot(d, "report-08-error-page"));
+    click(d->cancel_button());
+  });
+  EXPECT_TRUE(show_error_dialog(&rig.wizard(), rig.ctx(), page, false, true));
+  EXPECT_TRUE(seen);
 }
 
 TEST_F(ErrorReport, TheCloseBoxOfARetryQuestionIsCancel) {
