@@ -167,7 +167,7 @@ TEST_F(ErrorReport, AServersLongReplyWrapsInsideTheDialog) {
     EXPECT_TRUE(clipped_controls(d).empty()) << ::testing::PrintToString(clipped_controls(d));
     EXPECT_LE(d->GetSize().x, d->FromDIP(700));
     EXPECT_GT(d->message()->GetSize().y, 10 * d->GetCharHeight());
-    EXPECT_EQ(d->message()->GetParent()->GetClientSize().y, d->message()->GetSize().y);  // no scrolling
+    EXPECT_EQ(d->message()->GetParent(), d);  // no scrolling
     EXPECT_TRUE(screenshot(d, "report-07-error-long"));
     d->send_log()->SetValue(false);
     click(d->ok_button());
@@ -183,7 +183,10 @@ TEST_F(ErrorReport, AServersLongReplyWrapsInsideTheDialog) {
     seen = true;
     const wxRect screen = wxDisplay(d).GetClientArea();
     EXPECT_TRUE(screen.Contains(d->GetScreenRect())) << d->GetScreenRect().height << " " << screen.height;
-    EXPECT_LT(d->message()->GetParent()->GetSize().y, d->message()->GetSize().y);
+    wxWindow* area = d->message()->GetParent();
+    ASSERT_NE(area, d);
+    EXPECT_LT(area->GetSize().y, d->message()->GetSize().y);
+    EXPECT_TRUE(area->AcceptsFocusFromKeyboard());  // the arrow keys scroll it
     for (wxButton* b : {d->ok_button(), d->cancel_button()}) {
       EXPECT_TRUE(screen.Contains(b->GetScreenRect()));
       EXPECT_GE(b->GetSize().y, b->GetBestSize().y);

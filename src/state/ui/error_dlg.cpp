@@ -29,11 +29,7 @@ CErrorDlg::CErrorDlg(wxWindow* parent, tv::InstallContext& ctx, const tv::ErrorD
   SetName("error");
   SetIcon(driver_icon());
 
-  // A server's reply can be long: beyond half the screen's height the message scrolls, so that
-  // the buttons stay on the screen.
-  auto* scroller = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL);
-  scroller->SetName("message area");
-  message_ = new wxStaticText(scroller, kMessageId, ui_text(tr("Error Text")));
+  message_ = new wxStaticText(this, kMessageId, ui_text(tr("Error Text")));
   message_->SetName("message");
   send_log_ = new wxCheckBox(this, kSendLogId,
                              ui_text(tr("Send log of error (no sensitive information transferred)")));
@@ -48,17 +44,23 @@ CErrorDlg::CErrorDlg(wxWindow* parent, tv::InstallContext& ctx, const tv::ErrorD
   // The message keeps its own line breaks; a long line from a server wraps at the width.
   message_->SetLabelText(ui_text(plan.text));
   message_->Wrap(FromDIP(460));
-  auto* inside = new wxBoxSizer(wxVERTICAL);
-  inside->Add(message_, 0);
-  scroller->SetSizer(inside);
-  scroller->SetScrollRate(0, FromDIP(10));
+  // A server's reply can be long: beyond half the screen's height the message scrolls, so that
+  // the buttons stay on the screen. The scrolling area then takes the keyboard (arrow keys).
+  wxWindow* message_area = message_;
   const wxSize text_size = message_->GetBestSize();
-  const int max_height = std::max(FromDIP(200), wxDisplay(parent ? wxDisplay::GetFromWindow(parent) : 0)
-                                                        .GetClientArea().height / 2);
-  if (text_size.y > max_height)
+  const int max_height = std::max(FromDIP(200), wxDisplay(parent).GetClientArea().height / 2);
+  if (text_size.y > max_height) {
+    auto* scroller = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL);
+    scroller->SetName("message area");
+    message_->Reparent(scroller);
+    auto* inside = new wxBoxSizer(wxVERTICAL);
+    inside->Add(message_, 0);
+    scroller->SetSizer(inside);
+    scroller->SetScrollRate(0, FromDIP(10));
     scroller->SetMinSize(wxSize(text_size.x + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this), max_height));
-  else
-    scroller->SetMinSize(text_size);
+    scroller->MoveBeforeInTabOrder(send_log_);
+    message_area = scroller;
+  }
 
   send_log_->SetValue(plan.offer_report);
   if (!plan.offer_report) {
@@ -83,7 +85,7 @@ CErrorDlg::CErrorDlg(wxWindow* parent, tv::InstallContext& ctx, const tv::ErrorD
   top->Add(sign, 0, wxRIGHT, FromDIP(12));
   auto* texts = new wxBoxSizer(wxVERTICAL);
   // The message ends in a line break, which already parts it from the check box.
-  texts->Add(scroller, 0, wxEXPAND);
+  texts->Add(message_area, 0, wxEXPAND);
   texts->Add(send_log_, 0);
   top->Add(texts, 1);
   column->Add(top, 0, wxEXPAND | wxALL, FromDIP(12));
