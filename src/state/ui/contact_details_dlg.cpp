@@ -107,13 +107,15 @@ void CContactDetailsDlg::on_send() {
   inbox_->dialog = this;
   std::shared_ptr<Inbox> inbox = inbox_;
   tv::ReportSender::Events events;
+  // The program waits for senders before it ends (ReportSender::wait_all), so the application
+  // object is still there when they report.
   events.attempt = [inbox](int attempt, const std::string&) {
-    wxTheApp->CallAfter([inbox, attempt] {
+    if (wxTheApp) wxTheApp->CallAfter([inbox, attempt] {
       if (inbox->dialog) inbox->dialog->on_attempt(attempt);
     });
   };
   events.finished = [inbox](const tv::ReportOutcome& outcome) {
-    wxTheApp->CallAfter([inbox, outcome] {
+    if (wxTheApp) wxTheApp->CallAfter([inbox, outcome] {
       if (inbox->dialog) inbox->dialog->on_finished(outcome);
     });
   };
