@@ -1,7 +1,5 @@
 #include "state/report_mailer.h"
 
-#include <curl/curl.h>
-
 #include <cstdio>
 #include <system_error>
 #include <thread>
@@ -28,6 +26,7 @@ MailerReply post_report(const std::string& address, const std::vector<ReportFiel
     reply.address = address;
     std::string body;
     reply.result = client.PostForm(address, data, body);
+    if (!reply.result.ok()) reply.error = client.GetLastCurlError();
     reply.http_status = client.GetLastResponseCode();
     reply.body = client.GetBody();
     return reply;
@@ -79,9 +78,9 @@ std::vector<std::string> report_log_lines(const ReportOutcome& outcome) {
         const std::string status = std::to_string(r.http_status);
         if (r.accepted())
             lines.push_back("Error report sent to " + to + " (HTTP status " + status + ")\n");
-        else if (r.result != 0)
-            lines.push_back("Error report to " + to + " failed: " + curl_easy_strerror(CURLcode(r.result)) +
-                            " (" + std::to_string(r.result) + "), HTTP status " + status + "\n");
+        else if (!r.result.ok())
+            lines.push_back("Error report to " + to + " failed: " + r.error + " (" + std::to_string(r.result.number()) +
+                            "), HTTP status " + status + "\n");
         else
             lines.push_back("Error report to " + to + " not accepted: HTTP status " + status + ", reply \"" +
                             reply_excerpt(r.body) + "\"\n");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "state/error_report.h"
+#include "transfer/transfer_result.h"
 
 namespace tv {
 
@@ -23,10 +24,11 @@ MailerAddresses configured_mailers();
 
 struct MailerReply {
     std::string address;
-    int result = 0;        // the transfer library's result, 0 when the request went through
-    long http_status = 0;  // recorded, not judged
+    TransferResult result;  // ok when the request went through
+    std::string error;      // the transfer library's text for a failed request
+    long http_status = 0;   // recorded, not judged
     std::string body;
-    bool accepted() const { return result == 0 && body == "OK"; }
+    bool accepted() const { return result.ok() && body == "OK"; }
 };
 
 // One multipart POST of `form` to `address`: a connection must come within 20 seconds; the

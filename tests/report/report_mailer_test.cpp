@@ -68,7 +68,7 @@ TEST(ReportMailer, EveryFieldArrivesByteForByte) {
     mailer.expect(fields_of(form));
 
     const MailerReply reply = post_report(mailer.url(), form);
-    EXPECT_EQ(reply.result, 0);
+    EXPECT_TRUE(reply.result.ok());
     EXPECT_EQ(reply.http_status, 200);
     EXPECT_EQ(reply.body, "OK");  // the mailer's own check passed
     EXPECT_TRUE(reply.accepted());
@@ -133,7 +133,7 @@ TEST(ReportMailer, FirstThenSecond) {
             ASSERT_EQ(primary.requests().size(), 1u);
             EXPECT_EQ(primary.requests()[0].verdict, "OK");  // it got the report whole, then refused
         } else {
-            EXPECT_NE(out.attempts[0].result, 0);
+            EXPECT_TRUE(out.attempts[0].result.cannot_connect());
         }
         const auto second = secondary.requests();
         if (c.sent_to_primary) {
