@@ -6,10 +6,15 @@
 // takes. Next to it, in the same run: curl listing the folder once, and lftp walking the
 // same tree (`find`, one connection).
 //
-//   bench_ftp_browser [rounds 5] [subfolders 1000]
+//   bench_ftp_browser [rounds 5] [subfolders 1000] [server nice 19]
+//
+// On a user's machine the FTP server runs elsewhere; here it shares the machine's cores with
+// the dialog, so by default it runs at the lowest priority (nice 19; 0 leaves it as it is).
 //
 // Needs a display (bench/browser/run.sh makes one with xvfb-run).
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -40,32 +45,48 @@ class BenchApp : public wxApp {
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 struct Round {
-  double shown_ms = 0, all_listed_ms = 0, longest_block_ms = 0, close_ms = 0;
+  double shown_ms = 0, all_listed_ms = 0, longest_block_ms = 0, longest_busy_ms = 0, close_ms = 0;
   int ticks = 0;
 };
 
 // Watches the GUI thread: a timer that should fire every 5 ms; the time past that is how long
 // something else held the thread.
+// On a shared machine a late tick may also mean the thread was not given a core; the thread's
+// own CPU time between two ticks tells how much of the gap it spent working.
 class LagProbe : public wxTimer {
  public:
   void begin() {
     last_ = Clock::now();
+    last_cpu_ = thread_cpu_ms();
     longest_ = Clock::duration::zero();
+    longest_busy_ = 0;
     ticks_ = 0;
     Start(5);
   }
   void Notify() override {
     const auto now = Clock::now();
+    const double cpu = thread_cpu_ms();
     longest_ = std::max(longest_, now - last_ - std::chrono::milliseconds(5));
+    longest_busy_ = std::max(longest_busy_, cpu - last_cpu_);
     last_ = now;
+    last_cpu_ = cpu;
     ++ticks_;
   }
   double longest_ms() const { return ms(longest_); }
+  double longest_busy_ms() const { return longest_busy_; }
   int ticks() const { return ticks_; }
+
+  static double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+  }
 
  private:
   Clock::time_point last_;
+  double last_cpu_ = 0;
   Clock::duration longest_{};
+  double longest_busy_ = 0;
   int ticks_ = 0;
 };
 
@@ -125,6 +146,7 @@ Round one_round(const tvtest::FtpServer& ftp, tv::InstallerLog& log, int subfold
         r.all_listed_ms = ms(Clock::now() - opened);
         lag.Stop();
         r.longest_block_ms = lag.longest_ms();
+        r.longest_busy_ms = lag.longest_busy_ms();
         r.ticks = lag.ticks();
         loop.Exit(0);
         return;
@@ -155,6 +177,7 @@ wxIMPLEMENT_APP_NO_MAIN(BenchApp);
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
   const int subfolders = argc > 2 ? std::atoi(argv[2]) : 1000;
+  const int server_nice = argc > 3 ? std::atoi(argv[3]) : 19;
   wxApp::SetInstance(new BenchApp);
   if (!wxEntryStart(argc, argv)) {
     std::fprintf(stderr, "no display (run bench/browser/run.sh)\n");
@@ -171,22 +194,25 @@ int main(int argc, char** argv) {
     fs::create_directories(root.path() + name);
   }
   tvtest::FtpServer ftp(tvtest::FtpServerOptions{"tester", "secret", root.path(), {}});
+  // Before any connection: the server's threads for them inherit the priority.
+  if (server_nice != 0) setpriority(PRIO_PROCESS, ftp.pid(), server_nice);
   tvtest::TempDir work("tarvolo-bench-browser-log");
   tv::InstallerLog log;
   log.open(work.file("log.txt"));
 
-  std::printf("folder of %d subfolders (each holding one), loopback FTP server, %d rounds\n",
-              subfolders, rounds);
-  std::printf("%-6s %12s %16s %18s %10s %7s\n", "round", "shown ms", "all listed ms",
-              "longest block ms", "close ms", "ticks");
-  std::vector<double> shown, all, block, close;
+  std::printf("folder of %d subfolders (each holding one), loopback FTP server at nice %d, "
+              "%d rounds\n", subfolders, server_nice, rounds);
+  std::printf("%-6s %10s %15s %18s %17s %10s %7s\n", "round", "shown ms", "all listed ms",
+              "longest block ms", "(of it busy) ms", "close ms", "ticks");
+  std::vector<double> shown, all, block, busy, close;
   for (int i = 0; i < rounds; ++i) {
     Round r = one_round(ftp, log, subfolders);
-    std::printf("%-6d %12.1f %16.1f %18.1f %10.1f %7d\n", i + 1, r.shown_ms, r.all_listed_ms,
-                r.longest_block_ms, r.close_ms, r.ticks);
+    std::printf("%-6d %10.1f %15.1f %18.1f %17.1f %10.1f %7d\n", i + 1, r.shown_ms,
+                r.all_listed_ms, r.longest_block_ms, r.longest_busy_ms, r.close_ms, r.ticks);
     shown.push_back(r.shown_ms);
     all.push_back(r.all_listed_ms);
     block.push_back(r.longest_block_ms);
+    busy.push_back(r.longest_busy_ms);
     close.push_back(r.close_ms);
   }
   const std::string account = "ftp://tester:secret@127.0.0.1:" + std::to_string(ftp.port());
@@ -200,9 +226,9 @@ int main(int argc, char** argv) {
                 curl_ms, lftp_ms);
   }
   auto worst = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
-  std::printf("worst: shown %.1f ms (target 1000), longest GUI block %.1f ms (target 50), "
-              "all listed %.1f ms, close %.1f ms\n",
-              worst(shown), worst(block), worst(all), worst(close));
+  std::printf("worst: shown %.1f ms (target 1000), longest GUI block %.1f ms (target 50; of it "
+              "busy %.1f ms), all listed %.1f ms, close %.1f ms\n",
+              worst(shown), worst(block), worst(busy), worst(all), worst(close));
   wxTheApp->OnExit();
   wxEntryCleanup();
   return 0;

@@ -42,6 +42,8 @@ public:
     FtpServer& operator=(const FtpServer&) = delete;
 
     int port() const { return port_; }
+    // The server's process (for a benchmark that lowers its priority, as if it ran elsewhere).
+    int pid() const { return process_ ? process_->pid() : -1; }
     const std::string& root() const { return root_; }
     const std::string& user() const { return options_.user; }
     const std::string& password() const { return options_.password; }

@@ -94,7 +94,8 @@ CFTPBrowserDlg::CFTPBrowserDlg(wxWindow* parent, tv::InstallerLog& log, const st
   SetSizer(column);
   // Opens with the tree at 300 x 300 (and at least the size asked for); the user may make the
   // tree smaller than that, not the buttons.
-  const wxSize opening = GetBestSize().IncTo(size);
+  wxSize opening = GetBestSize();
+  opening.IncTo(size);
   tree_->SetMinSize(wxSize(200, 120));
   SetMinSize(GetBestSize());
   SetSize(opening);
@@ -191,9 +192,10 @@ wxTreeItemId CFTPBrowserDlg::find_child(const wxTreeItemId& parent, const std::s
 wxTreeItemId CFTPBrowserDlg::add_item(const wxTreeItemId& parent, const std::string& name,
                                       bool is_link) {
   const tv::BrowserItem token = next_token_++;
-  wxTreeItemId item = tree_->AppendItem(parent, plain_label(name), is_link ? link : folder, -1,
-                                        new FolderData(name, token));
-  tree_->SetItemImage(item, is_link ? link_open : folder_open, wxTreeItemIcon_Selected);
+  // Both pictures at once: setting one later measures the item's text again.
+  wxTreeItemId item =
+      tree_->AppendItem(parent, plain_label(name), is_link ? link : folder,
+                        is_link ? link_open : folder_open, new FolderData(name, token));
   items_[token] = item;
   return item;
 }
@@ -241,12 +243,14 @@ void CFTPBrowserDlg::on_wake() {
   if (manager_->events().drain(batch))
     inbox_.insert(inbox_.end(), std::make_move_iterator(batch.begin()),
                   std::make_move_iterator(batch.end()));
-  const auto start = std::chrono::steady_clock::now();
+  const auto end = std::chrono::steady_clock::now() + kHandlingSlice;
   while (!inbox_.empty() && !closed_) {
+    // A long listing goes into the tree over several turns.
+    if (inbox_.front().kind == tv::BrowserEvent::listed && !add_entries(inbox_.front(), end)) break;
     tv::BrowserEvent e = std::move(inbox_.front());
     inbox_.pop_front();
     handle(e);
-    if (std::chrono::steady_clock::now() - start > kHandlingSlice) break;
+    if (std::chrono::steady_clock::now() > end) break;
   }
   handling_ = false;
   if (closed_) {
@@ -291,12 +295,26 @@ void CFTPBrowserDlg::on_connected(const tv::BrowserEvent& e) {
   }
 }
 
+bool CFTPBrowserDlg::add_entries(const tv::BrowserEvent& e,
+                                 std::chrono::steady_clock::time_point end) {
+  const wxTreeItemId item = item_of(e.item);
+  const FolderData* d = data(item);
+  // A second listing of the same folder (a prefetch and the user's own) adds nothing.
+  if (!d || d->listed) return true;
+  while (entries_added_ < e.entries.size()) {
+    const tv::ListingEntry& entry = e.entries[entries_added_++];
+    add_item(item, entry.name, entry.kind == tv::ListingEntry::kSpecial);
+    if (entries_added_ % 64 == 0 && std::chrono::steady_clock::now() > end) return false;
+  }
+  entries_added_ = 0;
+  return true;
+}
+
 void CFTPBrowserDlg::on_listed(tv::BrowserEvent& e) {
   const wxTreeItemId item = item_of(e.item);
   FolderData* d = data(item);
   if (!d || d->listed) return;
-  for (const tv::ListingEntry& entry : e.entries)
-    add_item(item, entry.name, entry.kind == tv::ListingEntry::kSpecial);
+  // The entries are in the tree already (add_entries).
   d->listed = true;
   if (item == pending_) {
     end_wait();

@@ -75,6 +75,7 @@ class CFTPBrowserDlg : public wxDialog {
   void on_wake();
   void handle(tv::BrowserEvent& e);
   void on_connected(const tv::BrowserEvent& e);
+  bool add_entries(const tv::BrowserEvent& e, std::chrono::steady_clock::time_point end);
   void on_listed(tv::BrowserEvent& e);
   void on_created(const tv::BrowserEvent& e);
   void on_failed(const tv::BrowserEvent& e);
@@ -112,6 +113,7 @@ class CFTPBrowserDlg : public wxDialog {
   // Events taken from the manager and not yet handled (handling is spread over several turns
   // of the event loop when many arrive at once).
   std::deque<tv::BrowserEvent> inbox_;
+  size_t entries_added_ = 0;  // of the listing at the front of the inbox
   bool handling_ = false, rewake_ = false;
   // The workers reach the dialog only through this: the dialog drops it first when it goes.
   std::shared_ptr<Link> link_;
