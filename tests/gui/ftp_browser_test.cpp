@@ -191,6 +191,39 @@ TEST(FtpBrowser, TheLoginFolderIsSlash) {
   EXPECT_EQ(run.browse(ftp), std::optional<std::string>("/"));
 }
 
+TEST(FtpBrowser, ALongListingArrivesWholeInOrderAndOnlyOnce) {
+  TempDir root("tarvolo-account");
+  constexpr int kFolders = 1500;  // more than the tree takes in one turn
+  for (int i = 0; i < kFolders; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/big/f%04d", i);
+    fs::create_directories(root.path() + name);
+  }
+  FtpServer ftp(FtpServerOptions{"tester", "secret", root.path(), {}});
+  BrowseRun run;
+  run.drive = [&](CFTPBrowserDlg& d) {
+    const wxTreeItemId root_item = d.tree()->GetRootItem();
+    ASSERT_TRUE(wait_for([&] { return d.is_listed(root_item) && !d.waiting(); }));
+    // The prefetch of "big" may be under way: the user's own listing of it comes on top.
+    const wxTreeItemId big = d.find_child(root_item, "big");
+    d.activate(big);
+    ASSERT_TRUE(wait_for([&] { return d.is_listed(big) && !d.waiting(); }, 30000));
+    EXPECT_EQ(d.tree()->GetSelection(), big);
+    // Let any second listing of it arrive too.
+    ASSERT_TRUE(wait_for([&] { return d.manager().queued_requests() < size_t(kFolders); }));
+    settle(500);
+    const auto labels = child_labels(d, big);
+    ASSERT_EQ(labels.size(), size_t(kFolders));
+    for (int i = 0; i < kFolders; ++i) {
+      char name[8];
+      std::snprintf(name, sizeof name, "f%04d", i);
+      ASSERT_EQ(labels[i], name) << i;
+    }
+    click(find<wxButton>(&d, "ok"));
+  };
+  EXPECT_EQ(run.browse(ftp), std::optional<std::string>("/big"));
+}
+
 TEST(FtpBrowser, FailedLoginAsksToRetryAndNoCancels) {
   FtpServer ftp(std::vector<std::string>{"--refuse-login"});
   BrowseRun run;

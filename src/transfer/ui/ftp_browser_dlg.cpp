@@ -25,6 +25,9 @@ namespace {
 // The longest the GUI thread spends on queued results before it lets the toolkit draw and
 // take input again; the rest follows on the next turn of the event loop.
 constexpr auto kHandlingSlice = std::chrono::milliseconds(15);
+// The tree measures each new item's text when it next lays itself out, in one go: a long
+// listing goes in a few hundred items per turn.
+constexpr size_t kItemsPerTurn = 400;
 
 }  // namespace
 
@@ -301,10 +304,14 @@ bool CFTPBrowserDlg::add_entries(const tv::BrowserEvent& e,
   const FolderData* d = data(item);
   // A second listing of the same folder (a prefetch and the user's own) adds nothing.
   if (!d || d->listed) return true;
+  size_t added = 0;
   while (entries_added_ < e.entries.size()) {
     const tv::ListingEntry& entry = e.entries[entries_added_++];
     add_item(item, entry.name, entry.kind == tv::ListingEntry::kSpecial);
-    if (entries_added_ % 64 == 0 && std::chrono::steady_clock::now() > end) return false;
+    const bool more = entries_added_ < e.entries.size();
+    if (more && ++added % 64 == 0 &&
+        (added >= kItemsPerTurn || std::chrono::steady_clock::now() > end))
+      return false;
   }
   entries_added_ = 0;
   return true;
