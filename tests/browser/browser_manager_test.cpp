@@ -13,6 +13,7 @@
 
 #include "engine/browser/browser_manager.h"
 #include "engine/browser/browser_rules.h"
+#include "engine/browser/thread_reaper.h"
 #include "state/installer_log.h"
 #include "support/test_support.h"
 #include "transfer/transfer_switches.h"
@@ -355,7 +356,12 @@ TEST(BrowserManager, StopWhileEveryConnectionWaitsForAListingReturnsAtOnce) {
     for (const auto& e : rig.seen) EXPECT_EQ(e.kind, BrowserEvent::connected);
     EXPECT_EQ(rig.log_text().find("error"), std::string::npos) << rig.log_text();
   }
-  EXPECT_EQ(thread_count(), threads_before) << "a thread outlived the browser";
+  // Every worker ended on being cut off; one that had not would be the reaper's, which then
+  // runs a thread of its own.
+  ThreadReaper::instance().join_all();
+  const int reaper = ThreadReaper::instance().started() ? 1 : 0;
+  EXPECT_EQ(reaper, 0) << "a worker did not end when cut off";
+  EXPECT_EQ(thread_count(), threads_before + reaper) << "a thread outlived the browser";
 }
 
 TEST(BrowserManager, StopWhileTheLoginWaitsForASilentServer) {

@@ -6,9 +6,12 @@
 // events (browser_events.h); nothing here knows about windows.
 //
 // Stopping never waits for a server: the workers are woken and every transfer under way is
-// cut off (TransferInterrupt), so the threads end at once and are joined before stop returns.
+// cut off (TransferInterrupt), so they end at once and are joined. One that cannot be cut off
+// (a host name still being resolved) is left to the ThreadReaper to join; it holds its own
+// share of the state, and reports and logs nothing once stopped.
 #include <array>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -35,12 +38,12 @@ class BrowserManager {
 
   // `log` may be null; it must outlive the manager.
   BrowserManager(BrowserAccount account, InstallerLog* log);
-  ~BrowserManager();  // stops and joins every worker
+  ~BrowserManager();  // stop()
   BrowserManager(const BrowserManager&) = delete;
   BrowserManager& operator=(const BrowserManager&) = delete;
 
   // set_wake before connect(); drain from the window's thread.
-  BrowserEventQueue& events() { return events_; }
+  BrowserEventQueue& events() { return *events_; }
 
   // Ends an earlier run and starts the main connection; it reports `connected`.
   void connect();
@@ -49,28 +52,22 @@ class BrowserManager {
   void list(const std::string& path, BrowserItem item, bool urgent);
   // Always urgent: the user waits for it.
   void make_folder(const std::string& parent_path, const std::string& name, BrowserItem item);
-  // Wakes every worker, cuts off their transfers and joins them. Events already queued stay
-  // queued; no new ones come.
+  // Wakes every worker, cuts off their transfers and joins them (a moment); events already
+  // queued stay queued, no new ones come.
   void stop();
 
-  bool stopping() const { return stop_.load(); }
-  // Threads started and not yet joined.
+  bool stopping() const;
+  // Worker threads started and not yet joined (or handed to the reaper).
   int threads() const;
-  size_t queued_requests() const { return requests_.size(); }
+  size_t queued_requests() const;
 
  private:
-  void run(int number);
-  bool connect_main(CFTPClient& client, int& result);
-  void carry_out(CFTPClient& client, const BrowserRequest& request);
-  void log(const std::string& line);
+  struct Run;  // what one run's workers share; each worker holds it
 
   const BrowserAccount account_;
-  const std::string base_url_;  // "ftp://user:password@host:port"; never logged
   InstallerLog* const log_;
-  std::atomic<bool> stop_{false};
-  TransferInterrupt interrupt_;
-  BrowserRequestQueue requests_;
-  BrowserEventQueue events_;
+  const std::shared_ptr<BrowserEventQueue> events_;
+  std::shared_ptr<Run> run_;
   std::thread main_;
   std::array<std::thread, kExtraWorkers> extras_;
 };
