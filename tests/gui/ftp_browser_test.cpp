@@ -224,6 +224,34 @@ TEST(FtpBrowser, ALongListingArrivesWholeInOrderAndOnlyOnce) {
   EXPECT_EQ(run.browse(ftp), std::optional<std::string>("/big"));
 }
 
+TEST(FtpBrowser, AFolderMadeBeforeItsParentsListingCameIsShownOnce) {
+  TempDir root("tarvolo-account");
+  fs::create_directories(root.path() + "/slowdir");
+  // The listing of slowdir is read three seconds after it was asked for.
+  FtpServer ftp(FtpServerOptions{"tester", "secret", root.path(),
+                                 {"--list-delay-ms", "3000", "--list-delay-match", "slowdir"}});
+  BrowseRun run;
+  run.drive = [&](CFTPBrowserDlg& d) {
+    const wxTreeItemId root_item = d.tree()->GetRootItem();
+    ASSERT_TRUE(wait_for([&] { return d.is_listed(root_item) && !d.waiting(); }));
+    const wxTreeItemId slow = d.find_child(root_item, "slowdir");
+    d.tree()->SelectItem(slow);
+    EXPECT_FALSE(d.is_listed(slow)) << "its listing is still out";
+    click(find<wxButton>(&d, "new_folder"));
+    ASSERT_TRUE(wait_for([&] { return d.find_child(slow, "new").IsOk(); }));
+    ASSERT_TRUE(wait_for([&] { return d.is_listed(slow); }, 20000));
+    EXPECT_EQ(child_labels(d, slow), std::vector<std::string>{"new"});
+    click(find<wxButton>(&d, "cancel"));
+  };
+  run.new_folder = [&](CFTPBrowserNewDlg& n) {
+    EXPECT_EQ(text(n.parent_label()->GetLabel()), "Parent folder: /slowdir");
+    n.name_field()->SetValue("new");
+    click(find<wxButton>(&n, "ok"));
+  };
+  EXPECT_FALSE(run.browse(ftp).has_value());
+  EXPECT_TRUE(fs::is_directory(root.path() + "/slowdir/new"));
+}
+
 TEST(FtpBrowser, FailedLoginAsksToRetryAndNoCancels) {
   FtpServer ftp(std::vector<std::string>{"--refuse-login"});
   BrowseRun run;

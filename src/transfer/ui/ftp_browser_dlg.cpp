@@ -304,10 +304,19 @@ bool CFTPBrowserDlg::add_entries(const tv::BrowserEvent& e,
   const FolderData* d = data(item);
   // A second listing of the same folder (a prefetch and the user's own) adds nothing.
   if (!d || d->listed) return true;
+  // A folder the user made here before the listing came is in the listing too.
+  if (entries_added_ == 0) {
+    made_here_.clear();
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = tree_->GetFirstChild(item, cookie); c.IsOk();
+         c = tree_->GetNextChild(item, cookie))
+      made_here_.insert(data(c)->name);
+  }
   size_t added = 0;
   while (entries_added_ < e.entries.size()) {
     const tv::ListingEntry& entry = e.entries[entries_added_++];
-    add_item(item, entry.name, entry.kind == tv::ListingEntry::kSpecial);
+    if (made_here_.empty() || !made_here_.count(entry.name))
+      add_item(item, entry.name, entry.kind == tv::ListingEntry::kSpecial);
     const bool more = entries_added_ < e.entries.size();
     if (more && ++added % 64 == 0 &&
         (added >= kItemsPerTurn || std::chrono::steady_clock::now() > end))

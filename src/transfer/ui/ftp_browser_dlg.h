@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -114,6 +115,7 @@ class CFTPBrowserDlg : public wxDialog {
   // of the event loop when many arrive at once).
   std::deque<tv::BrowserEvent> inbox_;
   size_t entries_added_ = 0;  // of the listing at the front of the inbox
+  std::set<std::string> made_here_;  // its folder's children from before the listing
   bool handling_ = false, rewake_ = false;
   // The workers reach the dialog only through this: the dialog drops it first when it goes.
   std::shared_ptr<Link> link_;
