@@ -285,6 +285,9 @@ TEST(FtpBrowser, CancelWhileListingsAreOutClosesAtOnce) {
     // The user opens a slow folder while the prefetches of the others are out.
     d.activate(d.find_child(d.find_child(root_item, "public_html"), "a_slow"));
     EXPECT_TRUE(d.waiting());
+    EXPECT_EQ(text(d.status()), "Listing /public_html/a_slow");
+    d.tree()->Expand(d.find_child(root_item, "public_html"));
+    EXPECT_TRUE(screenshot(&d, "43-ftp-browser-listing"));
     // Every connection waits on the server: the login's, the two listings that came back and
     // the five below public_html.
     ASSERT_TRUE(wait_for([&] { return ftp.count("LIST") >= 8; }, 20000)) << ftp.log_text();
