@@ -13,6 +13,7 @@
 
 #include "transfer/encoders.h"
 #include "transfer/ftp_call.h"
+#include "transfer/transfer_interrupt.h"
 #include "transfer/transfer_switches.h"
 
 namespace tv {
@@ -85,6 +86,7 @@ struct ClientCallbacks {
     static int progress(void* user, curl_off_t dl_total, curl_off_t dl_now, curl_off_t ul_total,
                         curl_off_t ul_now) {
         auto* c = static_cast<CFTPClient*>(user);
+        if (c->interrupt && c->interrupt->interrupted()) return 1;
         if (c->stop_grace_over()) return 1;
         if (!c->listener_) return 0;
         return c->listener_->OnProgress(double(dl_total), double(dl_now), double(ul_total),
@@ -92,6 +94,16 @@ struct ClientCallbacks {
                                         c->progress_count)
                    ? 1
                    : 0;
+    }
+
+    static curl_socket_t open_socket(void* user, curlsocktype, curl_sockaddr* address) {
+        const int fd = static_cast<TransferInterrupt*>(user)->open_socket(
+            address->family, address->socktype, address->protocol);
+        return fd < 0 ? CURL_SOCKET_BAD : fd;
+    }
+
+    static int close_socket(void* user, curl_socket_t fd) {
+        return static_cast<TransferInterrupt*>(user)->close_socket(fd);
     }
 
     // Only incoming reply lines are looked at: the outgoing data, which carries
@@ -194,6 +206,14 @@ void CFTPClient::Call::common(const std::string& target, bool upload, bool carri
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &ClientCallbacks::progress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &c);
+    // Sockets opened while the interrupt is set are seen by it until they close (the
+    // library keeps the close callback with each connection, past curl_easy_reset).
+    if (c.interrupt) {
+        curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &ClientCallbacks::open_socket);
+        curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, c.interrupt);
+        curl_easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, &ClientCallbacks::close_socket);
+        curl_easy_setopt(h, CURLOPT_CLOSESOCKETDATA, c.interrupt);
+    }
     if (ftp) {
         curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &ClientCallbacks::debug);
         curl_easy_setopt(h, CURLOPT_DEBUGDATA, reply);
@@ -224,6 +244,7 @@ int CFTPClient::Call::perform_with_retry(const std::function<void()>& before_att
         if (before_attempt) before_attempt();
         result = perform();
         if (transfer_result_is_final(result, c.last_response_code_)) break;
+        if (c.interrupt && c.interrupt->interrupted()) break;  // cut off on purpose
         // A stream that has started cannot be replayed.
         if (c.source_ && c.source_->BytesConsumed() != 0) break;
         if (attempt < kAttempts) std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -19,6 +19,8 @@
 
 namespace tv {
 
+class TransferInterrupt;
+
 // Receives transfer progress; returning true aborts the transfer (result 42).
 class CTransferListener {
 public:
@@ -129,6 +131,9 @@ public:
     // instead of changing into the file's folder: a connection that stores files in many
     // folders then never pays a CWD for them, nor one back for a command in its own folder.
     bool file_path_in_command = false;
+    // When set (not owned; outlives the client), its interrupt() cuts this client's request
+    // off at once from another thread: the request ends with an error, nothing is retried.
+    TransferInterrupt* interrupt = nullptr;
 
     // Reply-line capture state of one handle (internal; public for the callback).
     struct ReplyCapture {
