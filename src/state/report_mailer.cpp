@@ -7,7 +7,6 @@
 #include "state/product_settings.h"
 #include "transfer/encoders.h"
 #include "transfer/ftp_client.h"
-#include "transfer/transfer_switches.h"
 
 namespace tv {
 
@@ -17,11 +16,12 @@ MailerAddresses configured_mailers() {
 }
 
 MailerReply post_report(const std::string& address, const std::vector<ReportField>& form,
-                        long connect_timeout_seconds) {
+                        TransferInterrupt* interrupt, long connect_timeout_seconds) {
     CFormData data;
     for (const ReportField& f : form) data.AddField(f.name, f.value);  // exact lengths
     CFTPClient client;
     client.connect_timeout = connect_timeout_seconds;
+    client.interrupt = interrupt;
     MailerReply reply;
     reply.address = address;
     std::string body;
@@ -34,16 +34,17 @@ MailerReply post_report(const std::string& address, const std::vector<ReportFiel
 
 ReportOutcome send_to_mailers(const MailerAddresses& mailers, const std::vector<ReportField>& form,
                               const std::function<void(int, const std::string&)>& before_attempt,
-                              const std::function<bool()>& stop) {
+                              TransferInterrupt* interrupt) {
     ReportOutcome outcome;
+    auto stopped = [interrupt] { return interrupt && interrupt->interrupted(); };
     const std::string* addresses[] = {&mailers.primary, &mailers.secondary};
     for (int i = 0; i < 2 && !outcome.sent; ++i) {
-        if (stop && stop()) break;
+        if (stopped()) break;
         if (before_attempt) before_attempt(i + 1, *addresses[i]);
-        outcome.attempts.push_back(post_report(*addresses[i], form));
+        outcome.attempts.push_back(post_report(*addresses[i], form, interrupt));
         outcome.sent = outcome.attempts.back().accepted();
     }
-    outcome.cancelled = !outcome.sent && stop && stop();
+    outcome.cancelled = !outcome.sent && stopped();
     return outcome;
 }
 
@@ -93,10 +94,6 @@ std::vector<std::string> report_log_lines(const ReportOutcome& outcome) {
 
 namespace {
 std::atomic<int> g_running{0};
-
-bool sender_stop(const void* owner) {
-    return static_cast<const ReportSender*>(owner)->cancel_requested();
-}
 }  // namespace
 
 std::shared_ptr<ReportSender> ReportSender::start(ReportRequest request, Events events) {
@@ -115,10 +112,7 @@ void ReportSender::run() {
     std::string log;
     read_log_file(request_.log_path, log);  // an unreadable log is sent as an empty field
     const std::vector<ReportField> form = report_form(request_.contact, request_.message, log, request_.facts);
-    set_thread_stop_check(&sender_stop, this);
-    const ReportOutcome outcome =
-        send_to_mailers(request_.mailers, form, events_.attempt, [this] { return cancel_requested(); });
-    set_thread_stop_check(nullptr, nullptr);
+    const ReportOutcome outcome = send_to_mailers(request_.mailers, form, events_.attempt, &interrupt_);
     if (events_.finished) events_.finished(outcome);
     // Let go of the callbacks (and what they hold) before the end counts as reached.
     events_ = {};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "state/error_report.h"
+#include "transfer/transfer_interrupt.h"
 #include "transfer/transfer_result.h"
 
 namespace tv {
@@ -32,10 +33,10 @@ struct MailerReply {
 };
 
 // One multipart POST of `form` to `address`: a connection must come within 20 seconds; the
-// request itself has no time limit (a long log takes what it takes), but a request that the
-// calling thread's stop check (transfer_switches.h) cancels ends a few seconds later.
+// request itself has no time limit (a long log takes what it takes). `interrupt`, when given,
+// cuts it off at once from another thread.
 MailerReply post_report(const std::string& address, const std::vector<ReportField>& form,
-                        long connect_timeout_seconds = 20);
+                        TransferInterrupt* interrupt = nullptr, long connect_timeout_seconds = 20);
 
 struct ReportOutcome {
     bool sent = false;
@@ -44,10 +45,11 @@ struct ReportOutcome {
 };
 
 // The primary, then the secondary when the primary did not accept. `before_attempt` hears the
-// number (1 or 2) and the address of each attempt as it starts; `stop` is asked before each.
+// number (1 or 2) and the address of each attempt as it starts. Once `interrupt` is set, the
+// request under way ends and no further one starts.
 ReportOutcome send_to_mailers(const MailerAddresses& mailers, const std::vector<ReportField>& form,
                               const std::function<void(int attempt, const std::string& address)>& before_attempt = {},
-                              const std::function<bool()>& stop = {});
+                              TransferInterrupt* interrupt = nullptr);
 
 // The log lines that record an outcome (addresses without logins; each ends in "\n").
 std::vector<std::string> report_log_lines(const ReportOutcome& outcome);
@@ -74,10 +76,9 @@ public:
     // Starts the thread; nullptr when it cannot be created (nothing is called then).
     static std::shared_ptr<ReportSender> start(ReportRequest request, Events events);
 
-    // Returns at once: no further attempt starts, and a request under way is cut off after a
-    // short grace period if it has not ended by itself.
-    void cancel() { cancelled_.store(true); }
-    bool cancel_requested() const { return cancelled_.load(); }
+    // Returns at once: the request under way is cut off and no further attempt starts.
+    void cancel() { interrupt_.interrupt(); }
+    bool cancel_requested() const { return interrupt_.interrupted(); }
 
     // Waits, up to `timeout`, until no sender's thread runs any more (the end of the program,
     // before the transfer library is shut down); whether none runs.
@@ -91,7 +92,7 @@ private:
 
     ReportRequest request_;
     Events events_;
-    std::atomic<bool> cancelled_{false};
+    TransferInterrupt interrupt_;
 };
 
 }  // namespace tv

@@ -115,6 +115,17 @@ struct ClientCallbacks {
     }
 };
 
+// Sockets opened while the interrupt is set are seen by it until they close (the library
+// keeps the close callback with each connection, past curl_easy_reset).
+void CFTPClient::watch_sockets(void* handle) {
+    if (!interrupt) return;
+    CURL* h = static_cast<CURL*>(handle);
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &ClientCallbacks::open_socket);
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, interrupt);
+    curl_easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, &ClientCallbacks::close_socket);
+    curl_easy_setopt(h, CURLOPT_CLOSESOCKETDATA, interrupt);
+}
+
 // A request under way when its task is cancelled may still finish normally, as the task
 // expects; only one that stays unanswered past a grace period is cut off.
 bool CFTPClient::stop_grace_over() {
@@ -206,14 +217,7 @@ void CFTPClient::Call::common(const std::string& target, bool upload, bool carri
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &ClientCallbacks::progress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &c);
-    // Sockets opened while the interrupt is set are seen by it until they close (the
-    // library keeps the close callback with each connection, past curl_easy_reset).
-    if (c.interrupt) {
-        curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &ClientCallbacks::open_socket);
-        curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, c.interrupt);
-        curl_easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, &ClientCallbacks::close_socket);
-        curl_easy_setopt(h, CURLOPT_CLOSESOCKETDATA, c.interrupt);
-    }
+    c.watch_sockets(h);
     if (ftp) {
         curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &ClientCallbacks::debug);
         curl_easy_setopt(h, CURLOPT_DEBUGDATA, reply);
@@ -431,12 +435,14 @@ TransferResult CFTPClient::PostForm(const std::string& url, const CFormData& for
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, connect_timeout);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ClientCallbacks::write);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
-    // As for every other request: the thread's stop check can end a post nobody answers.
+    // As for every other request: the thread's stop check and the interrupt can end a post
+    // nobody answers.
     listener_ = nullptr;
     stop_seen_ = {};
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &ClientCallbacks::progress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
+    watch_sockets(h);
     body_limit_ = kMaxBodyBytes;
     buffer_.clear();
     int result = call.perform();

@@ -157,6 +157,8 @@ private:
     // url below the login folder spelled absolute ("/%2F..."); empty while that folder is unknown.
     std::string absolute_url(const std::string& url) const;
     void remember_entry_path(void* handle, const std::string& url);
+    // The interrupt's socket callbacks on a handle (CURL*), when there is an interrupt.
+    void watch_sockets(void* handle);
 
     void* handle_ = nullptr;             // CURL*; owned
     std::string buffer_;
