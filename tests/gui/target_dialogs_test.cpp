@@ -138,7 +138,6 @@ TEST(TargetDialogs, LocalBrowseOffersAFolderChooser) {
       EXPECT_FALSE(chooser.HasFlag(wxDD_DIR_MUST_EXIST)) << "a new folder can be made";
       chooser.SetPath(wxString::FromUTF8(chosen));
       settle(300);
-      if (answer == GTK_RESPONSE_ACCEPT) EXPECT_TRUE(screenshot(&chooser, "48-folderchooser"));
       gtk_answer(chooser, answer);
     });
     click(p->browse);

@@ -156,7 +156,8 @@ TEST(TargetPages, InstallTypeLeadsToTheChosenTarget) {
 
 TEST(TargetPages, RemoteRoadThroughTheRealChecksAndTheWebLogin) {
   TargetRig t;
-  tvtest::FtpServer ftp;
+  // A server slow to answer, so that the page is seen while the checks run.
+  tvtest::FtpServer ftp(std::vector<std::string>{"--delay-ms", "40"});
   tvtest::PhpServer web(ftp.root(), {0, tvtest::status_router()});
   fs::create_directories(fs::path(ftp.root()) / "status-401");
   ASSERT_NO_FATAL_FAILURE(t.go_to_target(true));
@@ -191,9 +192,11 @@ TEST(TargetPages, RemoteRoadThroughTheRealChecksAndTheWebLogin) {
   EXPECT_FALSE(p->browse->IsEnabled());
   EXPECT_EQ(BusyCursor::depth(), 1);
   std::set<std::string> seen;
+  ASSERT_TRUE(wait_watching(p->status, seen, [&] { return any_check_step(seen); }, 30000))
+      << "status: " << label(p->status);
+  EXPECT_TRUE(screenshot(&w, "41-ftpaccount-checking"));
   ASSERT_TRUE(wait_watching(p->status, seen, [&] { return t.shown() == PageId::http; }))
       << "status: " << label(p->status);
-  EXPECT_TRUE(any_check_step(seen));
   EXPECT_TRUE(t.ctx().check_flags().account_checked);
   EXPECT_TRUE(fs::is_directory(fs::path(ftp.root()) / "status-401" / "shop" /
                                t.ctx().work_folder_name() / "tmp"));

@@ -60,6 +60,7 @@ TEST(WizardFrame, NextAndBackThroughEveryPage) {
   MyWizard& w = rig.wizard();
   const std::string folder = home.dir().file("www");
   std::filesystem::create_directories(folder);
+  DialogScript script;
   struct Stop {
     PageId page;
     const char* shot;
@@ -76,7 +77,7 @@ TEST(WizardFrame, NextAndBackThroughEveryPage) {
       EXPECT_FALSE(w.next_button()->IsEnabled()) << "the licence is not accepted yet";
       accept_license(rig);
     }
-    forward(w, folder);
+    forward(w, folder, script);
     ASSERT_EQ(rig.shown(), s.page) << s.shot;
     EXPECT_TRUE(w.back_button()->IsEnabled()) << s.shot;
     EXPECT_TRUE(screenshot(&w, s.shot)) << s.shot;
@@ -96,7 +97,7 @@ TEST(WizardFrame, NextAndBackThroughEveryPage) {
   // The licence stays accepted on the way back; Finish ends the wizard.
   rig.next();
   EXPECT_TRUE(w.next_button()->IsEnabled());
-  while (rig.shown() != PageId::done && !HasFailure()) forward(w, folder);
+  while (rig.shown() != PageId::done && !HasFailure()) forward(w, folder, script);
   rig.next();
   EXPECT_FALSE(w.IsShown());
   EXPECT_EQ(w.GetReturnCode(), wxID_OK);

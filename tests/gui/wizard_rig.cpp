@@ -85,7 +85,7 @@ void add_record(const std::string& installer, tv::InstallSettings settings,
   ASSERT_TRUE(record.store().flush());
 }
 
-void forward(MyWizard& w, const std::string& folder) {
+void forward(MyWizard& w, const std::string& folder, DialogScript& script) {
   using tv::PageId;
   const PageId from = w.current_page_id();
   switch (from) {
@@ -98,11 +98,13 @@ void forward(MyWizard& w, const std::string& folder) {
       break;
     case PageId::http:
       dynamic_cast<WizardPage_HTTP*>(w.page(from))->panel()->no_server_yet->SetValue(true);
+      if (w.context().needs_web_address()) script.answer(wxID_OK);
       break;
     default: break;
   }
   click(w.next_button());
-  EXPECT_TRUE(wait_for([&] { return w.current_page_id() != from && w.next_button()->IsEnabled(); }))
+  // Cancel is disabled while a page checks something in the background.
+  EXPECT_TRUE(wait_for([&] { return w.current_page_id() != from && w.cancel_button()->IsEnabled(); }))
       << "stuck on " << tv::page_name(from);
 }
 

@@ -59,8 +59,9 @@ class FakeRollback : public Rollback {
 
 // Next as a user gives it on the sample's local road, and the wait until the wizard has gone
 // on: this machine chosen, `folder` (which exists) as the install location (its check runs
-// in the background), the web server not running yet. The licence must be accepted first.
-void forward(MyWizard& wizard, const std::string& folder);
+// in the background), the web server not running yet (`script` says OK to the question that
+// follows). The licence must be accepted first.
+void forward(MyWizard& wizard, const std::string& folder, DialogScript& script);
 
 class WizardRig {
  public:
