@@ -35,7 +35,8 @@ Wizard_Panel_HTTP::Wizard_Panel_HTTP(wxWindow* page, const tv::PackageInfo& pack
   column->Add(header, 0, wxEXPAND);
 
   auto* top = new wxBoxSizer(wxHORIZONTAL);
-  auto* globe = new wxStaticBitmap(this, wxID_STATIC, wxBitmap(globe_xpm));
+  auto* globe = new wxStaticBitmap(
+      this, wxID_STATIC, wxBitmapBundle::FromBitmaps(wxBitmap(globe_xpm), wxBitmap(globe_2x_xpm)));
   globe->SetName("globe");
   top->Add(globe, 0, wxALIGN_TOP | wxRIGHT, FromDIP(10));
   auto* texts = new wxBoxSizer(wxVERTICAL);
