@@ -62,7 +62,7 @@ int gen(const std::string& dir) {
 }
 
 struct Quiet : tv::LocalInstallListener {
-  void OnStatus(int) override {}
+  void OnStatus(tv::Status) override {}
   void OnProgress(int64_t, int64_t, int64_t, int64_t, const std::string&, int, int) override {}
   void OnDone() override {}
   void OnError(const std::string& text, bool) override { std::fprintf(stderr, "%s\n", text.c_str()); }

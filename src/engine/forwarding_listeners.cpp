@@ -4,7 +4,7 @@
 
 namespace tv {
 
-void LocalInstallForwarder::OnStatus(int) {
+void LocalInstallForwarder::OnStatus(Status) {
   if (auto* l = slot_.load()) l->OnStatus(status::unpacking);
 }
 
@@ -12,7 +12,7 @@ void LocalInstallForwarder::OnProgress(int64_t file_done, int64_t overall_done, 
                                        int64_t overall_total, const std::string& file_name,
                                        int file_index, int file_count) {
   if (auto* l = slot_.load())
-    l->OnProgress(category_local, file_done, overall_done, file_size, overall_total, overall_done,
+    l->OnProgress(ProgressCategory::local, file_done, overall_done, file_size, overall_total, overall_done,
                   file_name, file_index, file_count);
 }
 
@@ -28,24 +28,24 @@ void LocalInstallForwarder::OnDamaged(const std::string& text) {
   if (auto* l = slot_.load()) l->OnError(error::package_damaged, text, false, false, -1);
 }
 
-void RemovalProgressForwarder::OnStatus(int code) {
+void RemovalProgressForwarder::OnStatus(Status code) {
   if (auto* l = slot_.load()) l->OnStatus(code);
 }
 
-void RemovalProgressForwarder::OnProgress(int code, int64_t done, int64_t total,
+void RemovalProgressForwarder::OnProgress(ProgressCategory category, int64_t done, int64_t total,
                                           const std::string& name, int index, int count) {
-  if (auto* l = slot_.load()) l->OnProgress(code, 0, done, 0, total, done, name, index, count);
+  if (auto* l = slot_.load()) l->OnProgress(category, 0, done, 0, total, done, name, index, count);
 }
 
-void PermissionForwarder::OnStatus(int code) {
+void PermissionForwarder::OnStatus(Status code) {
   if (auto* l = slot_.load()) l->OnStatus(code);
 }
 
-void PermissionForwarder::OnProgress(int code, const std::string& name, int64_t done,
+void PermissionForwarder::OnProgress(ProgressCategory category, const std::string& name, int64_t done,
                                      int64_t total) {
   // The permission pass reports its counters where the others report file index and count.
   if (auto* l = slot_.load())
-    l->OnProgress(code, 0, done, 0, total, done, name, static_cast<int>(done),
+    l->OnProgress(category, 0, done, 0, total, done, name, static_cast<int>(done),
                   static_cast<int>(total));
 }
 

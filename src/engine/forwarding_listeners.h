@@ -12,7 +12,7 @@ using ListenerSlot = std::atomic<EngineListener*>;
 class LocalInstallForwarder : public LocalInstallListener {
  public:
   explicit LocalInstallForwarder(ListenerSlot& slot) : slot_(slot) {}
-  void OnStatus(int code) override;
+  void OnStatus(Status code) override;
   void OnProgress(int64_t file_done, int64_t overall_done, int64_t file_size, int64_t overall_total,
                   const std::string& file_name, int file_index, int file_count) override;
   void OnDone() override;
@@ -26,8 +26,8 @@ class LocalInstallForwarder : public LocalInstallListener {
 class RemovalProgressForwarder : public RemovalProgressListener {
  public:
   explicit RemovalProgressForwarder(ListenerSlot& slot) : slot_(slot) {}
-  void OnStatus(int code) override;
-  void OnProgress(int code, int64_t done, int64_t total, const std::string& name, int index,
+  void OnStatus(Status code) override;
+  void OnProgress(ProgressCategory category, int64_t done, int64_t total, const std::string& name, int index,
                   int count) override;
 
  private:
@@ -37,8 +37,8 @@ class RemovalProgressForwarder : public RemovalProgressListener {
 class PermissionForwarder : public PermissionListener {
  public:
   explicit PermissionForwarder(ListenerSlot& slot) : slot_(slot) {}
-  void OnStatus(int code) override;
-  void OnProgress(int code, const std::string& name, int64_t done, int64_t total) override;
+  void OnStatus(Status code) override;
+  void OnProgress(ProgressCategory category, const std::string& name, int64_t done, int64_t total) override;
 
  private:
   ListenerSlot& slot_;

@@ -171,8 +171,10 @@ class InstallContext {
 
   ListenerSlot listener_{nullptr};
   std::vector<std::shared_ptr<void>> kept_listeners_;
-  TransferProgress upload_progress_{category_upload, false, false};
-  TransferProgress loader_progress_{category_loader, true, true};
+  TransferProgress upload_progress_{ProgressCategory::upload, status::package_upload, done::package_uploaded,
+                                   false, false};
+  TransferProgress loader_progress_{ProgressCategory::loader, status::loader_install, done::loader_ready,
+                                   true, true};
   LocalInstallForwarder local_forwarder_{listener_};
   RemovalProgressForwarder removal_forwarder_{listener_};
   PermissionForwarder permission_forwarder_{listener_};

@@ -15,8 +15,6 @@ int64_t steady_ms() {
 }
 
 const char* const kRetry = "Retry?";
-// Compared with the loader task's text as it comes: never translated.
-const char* const kSkip = "SKIP";
 
 }  // namespace
 
@@ -83,14 +81,14 @@ void InstallationChain::finish() {
   if (cb_.finished) cb_.finished(install_problem_);
 }
 
-void InstallationChain::on_status(int code) { progress_.status(code, now()); }
+void InstallationChain::on_status(Status code) { progress_.status(code, now()); }
 
 void InstallationChain::on_progress(const ProgressReport& report) {
   progress_.progress(report, now());
   if (auto kbps = progress_.take_speed_hint()) target_.speed_hint(*kbps);
 }
 
-void InstallationChain::on_done(int code, const std::string& text) {
+void InstallationChain::on_done(Completion code, const std::string& text) {
   switch (code) {
     case done::package_uploaded:
     case done::package_unpacked:
@@ -131,9 +129,10 @@ void InstallationChain::retry_or_give_up(const std::string& question, EngineTask
 }
 
 void InstallationChain::on_loader_error(const std::string& text, bool offer_report,
-                                        bool is_question, int link, QuestionId question) {
-  bool go_on = text == kSkip || !is_question;
-  if (text != kSkip) {
+                                        bool is_question, int link, QuestionId question,
+                                        bool quiet) {
+  bool go_on = quiet || !is_question;
+  if (!quiet) {
     const bool cancel = cb_.error_dialog && cb_.error_dialog(text, offer_report, is_question);
     if (is_question) {
       target_.answer(question, cancel ? answer_cancel : answer_retry);
@@ -171,7 +170,7 @@ void InstallationChain::go_on_with_fewer_connections(const std::string& text) {
   run(EngineTask::upload_package);
 }
 
-void InstallationChain::on_error(int code, const std::string& text, bool offer_report,
+void InstallationChain::on_error(ErrorCode code, const std::string& text, bool offer_report,
                                  bool is_question, int link, QuestionId question) {
   // A task asking about its own work (e.g. files made under other settings) waits for the
   // answer and goes on by itself; the chain does not move.
@@ -189,7 +188,10 @@ void InstallationChain::on_error(int code, const std::string& text, bool offer_r
       retry_or_give_up(text + "\n" + tr(kRetry), EngineTask::install_local, true);
       break;
     case error::loader:
-      on_loader_error(text, offer_report, is_question, link, question);
+      on_loader_error(text, offer_report, is_question, link, question, false);
+      break;
+    case error::loader_other_route:
+      on_loader_error(text, offer_report, is_question, link, question, true);
       break;
     case error::connections_refused:
       on_refused_connections(text);

@@ -63,10 +63,10 @@ class InstallationChain {
   bool start();
 
   // The engine's reports, delivered on the controlling thread.
-  void on_status(int code);
+  void on_status(Status code);
   void on_progress(const ProgressReport& report);
-  void on_done(int code, const std::string& text);
-  void on_error(int code, const std::string& text, bool offer_report, bool is_question, int link,
+  void on_done(Completion code, const std::string& text);
+  void on_error(ErrorCode code, const std::string& text, bool offer_report, bool is_question, int link,
                 QuestionId question = {});
   // A task's last report: what waited for a cancelled task to end goes on now.
   void on_task_ended(TaskId task);
@@ -90,8 +90,9 @@ class InstallationChain {
   void clean_up();
   void finish();
   void retry_or_give_up(const std::string& question, EngineTask retry, bool clean_up_after);
+  // `quiet`: the route gave up with nothing to show; the next route follows at once.
   void on_loader_error(const std::string& text, bool offer_report, bool is_question, int link,
-                       QuestionId question);
+                       QuestionId question, bool quiet);
   // Cancels the current task; `then` runs once its "ended" report has come.
   void cancel_then(std::function<void()> then);
   void on_refused_connections(const std::string& text);

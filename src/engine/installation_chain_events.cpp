@@ -58,19 +58,22 @@ void ChainEventQueue::clear() {
 
 namespace {
 
-ChainEvent make(ChainEvent::Kind kind, int code = 0, std::string text = {}) {
+ChainEvent make(ChainEvent::Kind kind, std::string text = {}) {
   ChainEvent e;
   e.kind = kind;
-  e.code = code;
   e.text = std::move(text);
   return e;
 }
 
 }  // namespace
 
-void ChainEventQueue::OnStatus(int code) { push(make(ChainEvent::status, code)); }
+void ChainEventQueue::OnStatus(Status code) {
+  ChainEvent e = make(ChainEvent::status);
+  e.state = code;
+  push(std::move(e));
+}
 
-void ChainEventQueue::OnProgress(int category, int64_t file_done, int64_t overall_done,
+void ChainEventQueue::OnProgress(ProgressCategory category, int64_t file_done, int64_t overall_done,
                                  int64_t file_size, int64_t overall_total, int64_t bytes_this_run,
                                  const std::string& file_name, int file_index, int file_count) {
   ChainEvent e = make(ChainEvent::progress);
@@ -79,13 +82,16 @@ void ChainEventQueue::OnProgress(int category, int64_t file_done, int64_t overal
   push(std::move(e));
 }
 
-void ChainEventQueue::OnDone(int code, const std::string& text) {
-  push(make(ChainEvent::done, code, text));
+void ChainEventQueue::OnDone(Completion code, const std::string& text) {
+  ChainEvent e = make(ChainEvent::done, text);
+  e.completion = code;
+  push(std::move(e));
 }
 
-void ChainEventQueue::OnError(int code, const std::string& text, bool offer_report,
+void ChainEventQueue::OnError(ErrorCode code, const std::string& text, bool offer_report,
                               bool is_question, int link) {
-  ChainEvent e = make(ChainEvent::error, code, text);
+  ChainEvent e = make(ChainEvent::error, text);
+  e.error_code = code;
   e.offer_report = offer_report;
   e.is_question = is_question;
   if (is_question) e.question = next_question_id();
@@ -93,7 +99,11 @@ void ChainEventQueue::OnError(int code, const std::string& text, bool offer_repo
   push(std::move(e));
 }
 
-void ChainEventQueue::OnCheckStep(int code) { push(make(ChainEvent::check_step, code)); }
+void ChainEventQueue::OnCheckStep(CheckStep code) {
+  ChainEvent e = make(ChainEvent::check_step);
+  e.step = code;
+  push(std::move(e));
+}
 
 void ChainEventQueue::OnWebResult(bool ok) {
   ChainEvent e = make(ChainEvent::web_result);
@@ -103,7 +113,7 @@ void ChainEventQueue::OnWebResult(bool ok) {
 
 void ChainEventQueue::OnCheckFailed(long response_code, int result_code, CheckFailure kind,
                                     const std::string& text) {
-  ChainEvent e = make(ChainEvent::check_failed, 0, text);
+  ChainEvent e = make(ChainEvent::check_failed, text);
   e.failure = kind;
   e.response_code = response_code;
   e.result_code = result_code;
@@ -144,10 +154,10 @@ bool deliver(InstallationChain& chain, const ChainEvent& e) {
   // What a task the chain has left behind (cancelled, replaced) still reports is no news.
   if (!chain.is_current(e.task)) return true;
   switch (e.kind) {
-    case ChainEvent::status: chain.on_status(e.code); break;
+    case ChainEvent::status: chain.on_status(e.state); break;
     case ChainEvent::progress: chain.on_progress(e.report); break;
-    case ChainEvent::done: chain.on_done(e.code, e.text); break;
-    default: chain.on_error(e.code, e.text, e.offer_report, e.is_question, e.link, e.question); break;
+    case ChainEvent::done: chain.on_done(e.completion, e.text); break;
+    default: chain.on_error(e.error_code, e.text, e.offer_report, e.is_question, e.link, e.question); break;
   }
   return true;
 }

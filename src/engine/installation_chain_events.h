@@ -20,13 +20,13 @@ class InstallationChain;
 
 struct ChainEvent {
   enum Kind {
-    status,        // code
+    status,        // state
     progress,      // report
-    done,          // code, text
-    error,         // code, text, offer_report, is_question, link
-    check_step,    // code
+    done,          // completion, text
+    error,         // error_code, text, offer_report, is_question, link
+    check_step,    // step
     web_result,    // ok
-    check_failed,  // response_code (code), result_code, text
+    check_failed,  // failure, response_code, result_code, text
     prepared,
     removal_done,  // ok
     paused,
@@ -38,7 +38,10 @@ struct ChainEvent {
   QuestionId question;
   EngineTask ended_task{};
   CheckFailure failure = CheckFailure::connection;  // check_failed
-  int code = 0;
+  Status state{};
+  Completion completion{};
+  ErrorCode error_code{};
+  CheckStep step{};
   int result_code = 0;
   long response_code = 0;
   std::string text;
@@ -53,15 +56,15 @@ class ChainEventQueue : public EngineListener,
                         public TaskLifeListener {
  public:
   // EngineListener
-  void OnStatus(int code) override;
-  void OnProgress(int category, int64_t file_done, int64_t overall_done, int64_t file_size,
+  void OnStatus(Status code) override;
+  void OnProgress(ProgressCategory category, int64_t file_done, int64_t overall_done, int64_t file_size,
                   int64_t overall_total, int64_t bytes_this_run, const std::string& file_name,
                   int file_index, int file_count) override;
-  void OnDone(int code, const std::string& text) override;
-  void OnError(int code, const std::string& text, bool offer_report, bool is_question,
+  void OnDone(Completion code, const std::string& text) override;
+  void OnError(ErrorCode code, const std::string& text, bool offer_report, bool is_question,
                int link) override;
   // CheckListener
-  void OnCheckStep(int code) override;
+  void OnCheckStep(CheckStep code) override;
   void OnWebResult(bool ok) override;
   void OnCheckFailed(long response_code, int result_code, CheckFailure kind,
                      const std::string& text) override;

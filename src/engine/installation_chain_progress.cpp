@@ -22,9 +22,6 @@ std::string base_name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-constexpr int status_removal_progress = 3;
-constexpr int status_removal_progress_local = 4;
-
 }  // namespace
 
 int per_mille(int64_t value, int64_t total) {
@@ -57,7 +54,7 @@ void ProgressFormatter::disable_time_rows() {
   view_.remaining.clear();
 }
 
-void ProgressFormatter::status(int code, int64_t now_ms) {
+void ProgressFormatter::status(Status code, int64_t now_ms) {
   last_status_ms_ = previous_event_ms_ = now_ms;
   previous_overall_ = 0;
   view_.status = code;
@@ -115,19 +112,19 @@ void ProgressFormatter::status(int code, int64_t now_ms) {
         view_.task += format(tr_format(" (attempt %lld)"), loader_attempt_ + 1);
       ++loader_attempt_;
       break;
-    case 128:
+    case status::contacting_vendor:
       view_.step = tr("Establishing connection to Veltrax");
       break;
-    case 129:
+    case status::loader_server_transfer:
       reset_gauges();
       view_.step = tr("Transferring Loaders from Veltrax to target server");
       break;
-    case 130:
+    case status::loader_download:
       reset_gauges();
       view_.overall_label = tr("Download Progress:");
       view_.step = tr("Downloading Loaders to local machine");
       break;
-    case 131:
+    case status::loader_upload:
       reset_gauges();
       view_.overall_label = tr("Upload Progress:");
       view_.step = tr("Uploading Loaders to target server");
@@ -138,7 +135,8 @@ void ProgressFormatter::status(int code, int64_t now_ms) {
 }
 
 void ProgressFormatter::progress(const ProgressReport& r, int64_t now_ms) {
-  const int c = r.category;
+  using enum ProgressCategory;
+  const ProgressCategory c = r.category;
   const int64_t elapsed_ms = now_ms - last_status_ms_;
   const int64_t elapsed_s = elapsed_ms / 1000;
   const bool stalled = now_ms - previous_event_ms_ > stall_ms;
@@ -146,10 +144,10 @@ void ProgressFormatter::progress(const ProgressReport& r, int64_t now_ms) {
 
   int file_gauge = per_mille(r.file_done, r.file_size);
   int overall_gauge = per_mille(r.overall_done, r.overall_total);
-  const bool removal = c == status_removal_progress || c == status_removal_progress_local;
+  const bool removing = c == removal || c == removal_local;
   const std::string file_label =
-      format(tr_format("File %lld/%lld:"), r.file_index + (removal ? 0 : 1), r.file_count);
-  if (c != category_loader) view_.step = base_name(r.file_name);
+      format(tr_format("File %lld/%lld:"), r.file_index + (removing ? 0 : 1), r.file_count);
+  if (c != loader) view_.step = base_name(r.file_name);
 
   std::string speed, elapsed, remaining, file_line, overall_line;
   if (view_.status == status::folder_structure) {
@@ -157,7 +155,7 @@ void ProgressFormatter::progress(const ProgressReport& r, int64_t now_ms) {
     overall_gauge = r.file_count > 0 ? per_mille(r.file_index, r.file_count) : 0;
   } else {
     elapsed = minutes_seconds(elapsed_s);
-    if (c != category_upload && c != category_local) {
+    if (c != upload && c != local) {
       if (elapsed_s != 0 && r.file_index > 0) {
         const double rate = static_cast<double>(r.file_index) / static_cast<double>(elapsed_s);
         remaining = format(tr_format("%llds"),
@@ -192,8 +190,7 @@ void ProgressFormatter::progress(const ProgressReport& r, int64_t now_ms) {
 
   if (elapsed_ms < calculating_ms && view_.status != status::folder_structure)
     remaining = tr("Calculating...");
-  if (c == status_removal_progress || c == status_removal_progress_local || c == category_loader ||
-      c == status::permissions) {
+  if (removing || c == loader || c == permissions) {
     speed.clear();
     elapsed.clear();
     remaining.clear();
@@ -207,7 +204,7 @@ void ProgressFormatter::progress(const ProgressReport& r, int64_t now_ms) {
   view_.speed = speed;
   view_.remaining = remaining;
   view_.elapsed = elapsed;
-  if (c != category_loader) view_.file_label = file_label;
+  if (c != loader) view_.file_label = file_label;
 }
 
 void ProgressFormatter::cleanup() {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/engine_codes.h"
 #include "platform/translate.h"
 
 namespace tv {
@@ -27,12 +28,12 @@ struct ProgressView {
   bool time_rows_enabled = true;  // speed, elapsed and remaining
   bool file_row_enabled = true;
   bool cancel_enabled = false;    // set when a removal starts
-  int status = 0;                 // the current status code
+  Status status{};  // the current status
 };
 
 // One OnProgress report.
 struct ProgressReport {
-  int category = 0;
+  ProgressCategory category{};
   int64_t file_done = 0, overall_done = 0, file_size = 0, overall_total = 0, bytes_this_run = 0;
   std::string file_name;
   int file_index = 0, file_count = 0;
@@ -45,7 +46,7 @@ class ProgressFormatter {
   static constexpr int64_t calculating_ms = 20000;
   static constexpr int64_t speed_hint_after_ms = 5000;
 
-  void status(int code, int64_t now_ms);
+  void status(Status code, int64_t now_ms);
   void progress(const ProgressReport& r, int64_t now_ms);
   // After every completion.
   void reset_gauges() { view_.file_gauge = view_.overall_gauge = 0; }

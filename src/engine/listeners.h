@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-namespace tv {
+#include "engine/engine_codes.h"
 
-enum class EngineTask : int;
+namespace tv {
 
 // Every task run gets its own number, never reused in a process; 0 is no task.
 using TaskId = std::uint64_t;
@@ -31,13 +31,13 @@ class TaskLifeListener {
 class EngineListener {
  public:
   virtual ~EngineListener() = default;
-  virtual void OnStatus(int code) = 0;
-  virtual void OnProgress(int category, int64_t file_done, int64_t overall_done, int64_t file_size,
+  virtual void OnStatus(Status code) = 0;
+  virtual void OnProgress(ProgressCategory category, int64_t file_done, int64_t overall_done, int64_t file_size,
                           int64_t overall_total, int64_t bytes_this_run, const std::string& file_name,
                           int file_index, int file_count) = 0;
-  virtual void OnDone(int code, const std::string& text) = 0;
+  virtual void OnDone(Completion code, const std::string& text) = 0;
   // link != -1 asks the page to open the loader helper page afterwards.
-  virtual void OnError(int code, const std::string& text, bool offer_report, bool is_question,
+  virtual void OnError(ErrorCode code, const std::string& text, bool offer_report, bool is_question,
                        int link) = 0;
 };
 
@@ -48,7 +48,7 @@ enum class CheckFailure { connection, capability, clash };
 class CheckListener {
  public:
   virtual ~CheckListener() = default;
-  virtual void OnCheckStep(int code) = 0;
+  virtual void OnCheckStep(CheckStep code) = 0;
   virtual void OnWebResult(bool ok) = 0;
   virtual void OnCheckFailed(long response_code, int result_code, CheckFailure kind,
                              const std::string& text) = 0;
@@ -59,7 +59,7 @@ class CheckListener {
 class LocalInstallListener {
  public:
   virtual ~LocalInstallListener() = default;
-  virtual void OnStatus(int code) = 0;
+  virtual void OnStatus(Status code) = 0;
   virtual void OnProgress(int64_t file_done, int64_t overall_done, int64_t file_size,
                           int64_t overall_total, const std::string& file_name, int file_index,
                           int file_count) = 0;
@@ -79,16 +79,16 @@ class RemovalListener {
 class RemovalProgressListener {
  public:
   virtual ~RemovalProgressListener() = default;
-  virtual void OnStatus(int code) = 0;
-  virtual void OnProgress(int code, int64_t done, int64_t total, const std::string& name,
+  virtual void OnStatus(Status code) = 0;
+  virtual void OnProgress(ProgressCategory category, int64_t done, int64_t total, const std::string& name,
                           int index, int count) = 0;
 };
 
 class PermissionListener {
  public:
   virtual ~PermissionListener() = default;
-  virtual void OnStatus(int code) = 0;
-  virtual void OnProgress(int code, const std::string& name, int64_t done, int64_t total) = 0;
+  virtual void OnStatus(Status code) = 0;
+  virtual void OnProgress(ProgressCategory category, const std::string& name, int64_t done, int64_t total) = 0;
 };
 
 }  // namespace tv

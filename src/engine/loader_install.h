@@ -12,18 +12,13 @@ namespace tv {
 class CFTPClient;
 class InstallerWorkerThread;
 
-// OnStatus codes of the loader steps.
-namespace loader_status {
-constexpr int contacting_vendor = 128;
-constexpr int server_transfer = 129;
-constexpr int download = 130;
-constexpr int upload = 131;
-}  // namespace loader_status
-
-// Route error texts that the task treats specially.
-inline constexpr const char* kLoaderCancelled = "CURLE_ABORTED_BY_CALLBACK";
-inline constexpr const char* kLoaderAlreadyTold = "DONE";
-inline constexpr const char* kLoaderSkip = "SKIP";
+// How a route failed.
+enum class LoaderFailure {
+  message,          // error() says why; the task reports it
+  cancelled,        // the task was stopped
+  already_told,     // the user has been told (or asked) already
+  try_other_route,  // nothing to say: the chain goes on with the client route
+};
 
 // A streamed setup-script reply longer than this is not the loader transfer's report.
 inline constexpr size_t kMaxScriptReply = 1u << 20;
@@ -36,14 +31,16 @@ class LoaderInstaller {
   bool client_route();
   bool server_route();
 
-  // Why the last route failed; kLoaderCancelled after a cancel, kLoaderAlreadyTold when the
-  // user has been told already.
+  // How and why the last route failed (the text only for LoaderFailure::message).
+  LoaderFailure failure() const { return failure_; }
   const std::string& error() const { return error_; }
 
   // --- reporting, shared with the task ---
   void log(const std::string& text);
-  void status(int code);
+  void status(Status code);
   void report(const std::string& text, bool offer_report, int link = -1);
+  // Tells the chain to go on with the next route, showing nothing.
+  void report_other_route();
   // Sends the question and waits; true unless the answer gives up the current way.
   bool ask(const std::string& text, bool offer_report);
 
@@ -54,7 +51,13 @@ class LoaderInstaller {
   Download download(LoaderArchive& archive);
   std::string no_loader_text() const;
   bool fail(const std::string& text) {
+    failure_ = LoaderFailure::message;
     error_ = text;
+    return false;
+  }
+  bool fail(LoaderFailure how) {
+    failure_ = how;
+    error_.clear();
     return false;
   }
 
@@ -63,6 +66,7 @@ class LoaderInstaller {
   std::string host_;
   SettingsSnapshot settings_;
   ServerCaps caps_;
+  LoaderFailure failure_ = LoaderFailure::message;
   std::string error_;
 };
 

@@ -75,7 +75,7 @@ std::string LoaderInstaller::no_loader_text() const {
 }
 
 LoaderInstaller::Download LoaderInstaller::download(LoaderArchive& archive) {
-  status(loader_status::download);
+  status(status::loader_download);
   const std::string query = loader_query(caps_);
   const std::string info_url = controller_url(host_, "info", query);
   CFTPClient client;
@@ -102,7 +102,7 @@ LoaderInstaller::Download LoaderInstaller::download(LoaderArchive& archive) {
   const int result = client.GetWithProgress(dl_url, &adapter, bytes, true);
   client.Close();
   if (result == 42 && !adapter.oversized) {
-    error_ = kLoaderCancelled;
+    fail(LoaderFailure::cancelled);
     return Download::cancelled;
   }
   if (result != 0 || bytes.size() != static_cast<size_t>(size)) {
@@ -174,7 +174,7 @@ bool LoaderInstaller::client_route() {
   LoaderArchive archive;
   if (download(archive) != Download::ok) return false;
 
-  status(loader_status::upload);
+  status(status::loader_upload);
   TransferProgress& progress = loader_progress(worker_);
   progress.SetDownload(false);
   int64_t total = 0;
@@ -210,7 +210,7 @@ bool LoaderInstaller::client_route() {
     const int r = ftp.PutFile(folder_url + url_path_escape(path), &source, &adapter, e.size, true);
     if (r == 0 || r == 42) ctx_.created_files.add({settings_, path, false, true});
     if (r == 42) {
-      error_ = kLoaderCancelled;
+      fail(LoaderFailure::cancelled);
       ok = false;
     } else if (r != 0) {
       ok = fail(tr("An error occured while uploading the Loaders to the server:\n") +

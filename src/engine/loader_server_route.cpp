@@ -29,7 +29,7 @@ class BodyWatcher : public CTransferListener {
     if (last_progress_figures(body, done, total) && (done != done_ || total != total_)) {
       done_ = done;
       total_ = total;
-      if (listener_) listener_->OnProgress(category_loader, 0, done, 0, total, done, "", 1, 1);
+      if (listener_) listener_->OnProgress(ProgressCategory::loader, 0, done, 0, total, done, "", 1, 1);
     }
     return false;
   }
@@ -57,8 +57,12 @@ LoaderInstaller::LoaderInstaller(InstallerWorkerThread& worker, const std::strin
 
 void LoaderInstaller::log(const std::string& text) { worker_.log(text); }
 
-void LoaderInstaller::status(int code) {
+void LoaderInstaller::status(Status code) {
   if (EngineListener* l = ctx_.listener()) l->OnStatus(code);
+}
+
+void LoaderInstaller::report_other_route() {
+  if (EngineListener* l = ctx_.listener()) l->OnError(error::loader_other_route, "", true, false, -1);
 }
 
 void LoaderInstaller::report(const std::string& text, bool offer_report, int link) {
@@ -74,7 +78,7 @@ bool LoaderInstaller::ask(const std::string& text, bool offer_report) {
 }
 
 bool LoaderInstaller::server_route() {
-  status(loader_status::server_transfer);
+  status(status::loader_server_transfer);
   const std::string url = transfer_loader_url(settings_, host_);
   const std::string shown = transfer_loader_url(without_web_login(settings_), host_);
   const std::string temp_name = product_settings().download_host_primary + ".tmp";
@@ -95,7 +99,7 @@ bool LoaderInstaller::server_route() {
       // reported as a file left behind.
       ctx_.server_paths.push_back(temp_name);
       ctx_.created_files.remove(temp_path);
-      error_ = kLoaderCancelled;
+      fail(LoaderFailure::cancelled);
       return false;
     }
     const bool transferred = result == 0;
@@ -106,7 +110,7 @@ bool LoaderInstaller::server_route() {
                 "remote server.\n") +
                  tr("After closing this dialog an alternative method will be tried.\n"),
              true);
-      return fail(kLoaderAlreadyTold);
+      return fail(LoaderFailure::already_told);
     }
     const bool installer_fail = contains(reply, "INSTALLER-FAIL");
     if (transferred && !installer_fail) {
@@ -115,7 +119,7 @@ bool LoaderInstaller::server_route() {
       if (!ask(tr("PHP setup script not found on the remote server.\n") + shown + "\n" +
                    tr(kAlternative),
                true))
-        return fail(kLoaderAlreadyTold);
+        return fail(LoaderFailure::already_told);
       continue;
     }
     if (installer_fail && contains(reply, "LOADERS NOT AVAILABLE")) {
@@ -125,7 +129,7 @@ bool LoaderInstaller::server_route() {
     if (installer_fail && contains(reply, "OPEN-URL-READ")) {
       log("Probably failed to detect that fopen is disabled for URLs\n");
       flags.loader_client_route = true;
-      return fail(kLoaderSkip);
+      return fail(LoaderFailure::try_other_route);
     }
     if (installer_fail) {
       log("Server to server transfer error. PHP response:\n" + loggable_reply(reply) + "\n");
@@ -138,7 +142,7 @@ bool LoaderInstaller::server_route() {
     if (!ask(tr("An error occured in calling the PHP setup script on the remote server:\n") +
                  shown + "\n(" + why + ").\n" + tr(kAlternative),
              true))
-      return fail(kLoaderAlreadyTold);
+      return fail(LoaderFailure::already_told);
   }
 }
 

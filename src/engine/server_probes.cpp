@@ -1,6 +1,7 @@
 #include "engine/server_probes.h"
 
 #include <chrono>
+#include <optional>
 #include <semaphore>
 #include <thread>
 
@@ -54,13 +55,13 @@ class Probes {
   bool probe();
   bool upload(const NamedFile& file, const char* what);
   bool ask(const std::string& command, const char* suffix, std::string& reply);
-  void ask_flag(int code, const char* command, const char* suffix, uint8_t ServerCaps::*field);
-  void status(int code) {
+  void ask_flag(Status code, const char* command, const char* suffix, uint8_t ServerCaps::*field);
+  void status(Status code) {
     if (listener_) listener_->OnStatus(code);
   }
   void log(const std::string& text) { control_.log(text); }
-  void log_value(int code, int value) {
-    log("Server caps id " + std::to_string(code) + " : " + std::to_string(value) + "\n");
+  void log_value(Status code, int value) {
+    log("Server caps id " + std::to_string(code_number(code)) + " : " + std::to_string(value) + "\n");
   }
 
   InstallContext& ctx_;
@@ -109,7 +110,7 @@ bool Probes::ask(const std::string& command, const char* suffix, std::string& re
   return false;
 }
 
-void Probes::ask_flag(int code, const char* command, const char* suffix,
+void Probes::ask_flag(Status code, const char* command, const char* suffix,
                       uint8_t ServerCaps::*field) {
   status(code);
   std::string reply;
@@ -121,7 +122,7 @@ void Probes::ask_flag(int code, const char* command, const char* suffix,
 // a step without one announces itself (it may be skipped, or send two). A plain yes/no
 // question needs no function of its own: command, log suffix and the flag it sets.
 struct Probe {
-  int status = 0;
+  std::optional<Status> status;
   bool (Probes::*step)() = nullptr;
   const char* command = nullptr;
   const char* suffix = nullptr;
@@ -133,16 +134,16 @@ const Probe* probe_table(size_t& count) {
   static const Probe kProbes[] = {
       {encoded_upload, &Probes::upload_encoded_file},
       {setup_upload, &Probes::upload_setup_script},
-      {0, &Probes::loader_version_probe},
+      {std::nullopt, &Probes::loader_version_probe},
       {uname, &Probes::uname_probe},
       {testmode, &Probes::testmode_probe},
       {uname_m, &Probes::machine_probe},
       {extension_dir, &Probes::extension_dir_probe},
       {can_write, nullptr, "can-write", " canwrite\n", &ServerCaps::can_write},
-      {0, &Probes::can_append_probe},
+      {std::nullopt, &Probes::can_append_probe},
       {bad_extensions, &Probes::bad_extensions_probe},
       {server_software, &Probes::server_software_probe},
-      {0, &Probes::loaders_loaded_probe},
+      {std::nullopt, &Probes::loaders_loaded_probe},
       {thread_safe, nullptr, "thread-safe", " ts\n", &ServerCaps::thread_safe},
       {cgi, nullptr, "cgi", " CGI\n", &ServerCaps::cgi},
       {debug, nullptr, "debug", " debug\n", &ServerCaps::debug},
@@ -166,10 +167,10 @@ bool Probes::probe() {
     const Probe& p = table[i];
     if (!control_.keep_going()) return false;
     if (!p.step) {
-      ask_flag(p.status, p.command, p.suffix, p.field);  // announces itself
+      ask_flag(*p.status, p.command, p.suffix, p.field);  // announces itself
       continue;
     }
-    if (p.status) status(p.status);
+    if (p.status) status(*p.status);
     if (!(this->*p.step)()) return false;
   }
   return true;

@@ -12,12 +12,30 @@ class InstallContext;
 
 // Status codes in the order the probes send them (23 of them when every probe runs).
 namespace probe_status {
-constexpr int encoded_upload = 16, setup_upload = 17, encoded_url = 18, loader_version = 19,
-              uname = 20, uname_m = 21, extension_dir = 22, can_write = 23, can_append = 24,
-              server_software = 25, loaders_loaded = 32, thread_safe = 33, cgi = 34, debug = 35,
-              safe_mode = 36, gzip = 37, unzip = 38, php_version = 39, bad_extensions = 40,
-              test_dl = 41, testmode = 48, extension_dir_exists = 49, url_open = 50;
-}
+inline constexpr Status encoded_upload{16};
+inline constexpr Status setup_upload{17};
+inline constexpr Status encoded_url{18};
+inline constexpr Status loader_version{19};
+inline constexpr Status uname{20};
+inline constexpr Status uname_m{21};
+inline constexpr Status extension_dir{22};
+inline constexpr Status can_write{23};
+inline constexpr Status can_append{24};
+inline constexpr Status server_software{25};
+inline constexpr Status loaders_loaded{32};
+inline constexpr Status thread_safe{33};
+inline constexpr Status cgi{34};
+inline constexpr Status debug{35};
+inline constexpr Status safe_mode{36};
+inline constexpr Status gzip{37};
+inline constexpr Status unzip{38};
+inline constexpr Status php_version{39};
+inline constexpr Status bad_extensions{40};
+inline constexpr Status test_dl{41};
+inline constexpr Status testmode{48};
+inline constexpr Status extension_dir_exists{49};
+inline constexpr Status url_open{50};
+}  // namespace probe_status
 
 // Runs the probes, reporting each status to `listener` (may be null), and stores what was
 // found into the context's ServerCaps even when a probe stops them. False when they stopped

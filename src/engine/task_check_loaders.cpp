@@ -51,7 +51,7 @@ void create_loader_folder(InstallContext& ctx, LoaderInstaller& in) {
 std::string find_host(InstallerWorkerThread& worker, LoaderInstaller& in) {
   const ProductSettings& p = product_settings();
   for (;;) {
-    in.status(loader_status::contacting_vendor);
+    in.status(status::contacting_vendor);
     for (const std::string& host : {p.download_host_primary, p.download_host_secondary}) {
       if (!worker.keep_going()) return {};
       const std::string url = controller_url(host, "test");
@@ -124,10 +124,17 @@ bool transfer_and_test(InstallerWorkerThread& worker, const std::string& host) {
   const bool remote = ctx.settings().remote;
   const bool ok = !remote ? in.local_route() : client ? in.client_route() : in.server_route();
   if (!ok) {
-    const std::string& text = in.error();
-    if (text != kLoaderAlreadyTold && text != kLoaderCancelled) {
-      in.log("Loader Transfer Error : " + text);
-      in.report(text, true);
+    switch (in.failure()) {
+      case LoaderFailure::message:
+        in.log("Loader Transfer Error : " + in.error());
+        in.report(in.error(), true);
+        break;
+      case LoaderFailure::try_other_route:
+        in.log("Loader Transfer Error : SKIP");
+        in.report_other_route();
+        break;
+      case LoaderFailure::cancelled:
+      case LoaderFailure::already_told: break;
     }
     return false;
   }

@@ -20,7 +20,7 @@ void run_check_web_server(InstallerWorkerThread& worker) {
     const std::string text = web_test_message(client.GetLastResponseCode(), s);
     worker.log("Web server test failed, HTTP response code " +
                std::to_string(client.GetLastResponseCode()) + "\n");
-    const int code = client.GetLastResponseCode() == 401 ? error::web_login : error::web_test;
+    const ErrorCode code = client.GetLastResponseCode() == 401 ? error::web_login : error::web_test;
     if (listener) listener->OnError(code, text, false, false, -1);
     return;
   }

@@ -29,14 +29,14 @@ constexpr const char* kWriteError = "Unable to open configuration file for writi
 
 bool login_refused(int result) { return result == 10 || result == 67; }
 
-void report(InstallContext& ctx, int code, const std::string& text) {
+void report(InstallContext& ctx, ErrorCode code, const std::string& text) {
   if (EngineListener* l = ctx.listener()) l->OnError(code, text, false, false, -1);
 }
 
 // The file's path below the target, or empty after reporting `message` + the package's name
 // for it when that name would leave the package folder.
 std::string checked_path(InstallerWorkerThread& worker, const SettingsSnapshot& s,
-                         const ConfigFile& file, int code, const char* message) {
+                         const ConfigFile& file, ErrorCode code, const char* message) {
   const std::string path = package_file_path(s, file.path);
   if (path.empty()) {
     worker.log("Refusing configuration file outside the package folder: " + file.path + "\n");

@@ -91,7 +91,7 @@ bool delete_local_entries(InstallContext& ctx, InstallerWorkerThread& worker,
     if (::unlink(e.path.c_str()) != 0) ok = false;
     remaining -= e.size;
     if (worker.removal_progress)
-      worker.removal_progress->OnProgress(status::removal_2, remaining, total, name, done, count - 1);
+      worker.removal_progress->OnProgress(ProgressCategory::removal_local, remaining, total, name, done, count - 1);
   }
   return ok;
 }

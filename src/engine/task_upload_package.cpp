@@ -30,7 +30,7 @@ class UploadProgressAdapter : public PoolProgress {
     return progress_.OnTransfer(0, 0, static_cast<int64_t>(upload_total),
                                 static_cast<int64_t>(uploaded), label, index, count);
   }
-  void OnStage(int status) override {
+  void OnStage(Status status) override {
     if (EngineListener* l = progress_.listener.load()) l->OnStatus(status);
   }
 

@@ -22,11 +22,11 @@ bool TransferProgress::OnTransfer(int64_t download_total, int64_t download_now,
 }
 
 void TransferProgress::Finish() {
-  if (auto* l = listener.load()) l->OnDone(category, "");
+  if (auto* l = listener.load()) l->OnDone(finish, "");
 }
 
 void TransferProgress::Begin() {
-  if (auto* l = listener.load()) l->OnStatus(category);
+  if (auto* l = listener.load()) l->OnStatus(begin_status);
 }
 
 }  // namespace tv

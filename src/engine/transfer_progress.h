@@ -12,8 +12,11 @@ class InstallerWorkerThread;
 
 class TransferProgress {
  public:
-  TransferProgress(int category, bool download, bool single_file)
-      : category(category), download(download), single_file(single_file) {}
+  TransferProgress(ProgressCategory category, Status begin_status, Completion finish, bool download, bool single_file)
+            : category(category),
+        begin_status(begin_status),
+        finish(finish),
+        download(download), single_file(single_file) {}
   virtual ~TransferProgress() = default;
 
   // Returns true when the transfer must stop (the task's keep_going said so).
@@ -31,7 +34,9 @@ class TransferProgress {
   int64_t sent_this_run_before = 0;
   int64_t overall_total = 0;
   std::atomic<EngineListener*> listener{nullptr};
-  int category;
+  ProgressCategory category;
+  Status begin_status;  // reported by Begin()
+  Completion finish;     // reported by Finish()
   bool download;
   bool single_file;
   InstallerWorkerThread* thread = nullptr;

@@ -26,7 +26,7 @@ inline std::pair<CheckFailure, std::string> parse_failure_notation(const std::st
 
 class RecordingCheckListener : public CheckListener, public Recorder {
  public:
-  void OnCheckStep(int code) override { add("step " + std::to_string(code)); }
+  void OnCheckStep(CheckStep code) override { add("step " + std::to_string(code_number(code))); }
   void OnWebResult(bool ok) override { add("web " + std::to_string(ok)); }
   void OnCheckFailed(long response, int result, CheckFailure kind, const std::string& text) override {
     add("failed " + std::to_string(response) + " " + std::to_string(result) + " " +

@@ -27,7 +27,7 @@ struct StatusCase {
   const char* name;
   const char* folder;  // below the web root
   const char* expected_start;
-  int code = error::web_test;
+  ErrorCode code = error::web_test;
 };
 
 class WebStatus : public ::testing::TestWithParam<StatusCase> {};
@@ -41,7 +41,7 @@ TEST_P(WebStatus, FailedPingGivesTheMessageForTheStatus) {
   ASSERT_TRUE(rig.run(EngineTask::check_web_server));
   const auto calls = rig.engine.calls();
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].rfind("error " + std::to_string(c.code) + " 0 0 -1 " + c.expected_start, 0), 0u)
+  EXPECT_EQ(calls[0].rfind("error " + std::to_string(code_number(c.code)) + " 0 0 -1 " + c.expected_start, 0), 0u)
       << calls[0];
   EXPECT_TRUE(rig.check.calls().empty());
 }

@@ -24,7 +24,7 @@ const char* kJson = R"({"package_name": "Shop", "packager_version": "3.0",
 struct HookedListener : test::RecordingEngineListener {
   std::function<void(long)> hook;
   std::atomic<long> reports{0};
-  void OnProgress(int c, int64_t a, int64_t b, int64_t s, int64_t t, int64_t r,
+  void OnProgress(ProgressCategory c, int64_t a, int64_t b, int64_t s, int64_t t, int64_t r,
                   const std::string& n, int i, int k) override {
     RecordingEngineListener::OnProgress(c, a, b, s, t, r, n, i, k);
     const long nr = ++reports;

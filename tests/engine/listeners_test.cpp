@@ -24,7 +24,8 @@ TEST(TransferProgress, ReportsTheFiguresOfEachKind) {
   };
   for (const auto& c : cases) {
     test::RecordingEngineListener l;
-    TransferProgress p(category_upload, c.download, c.single);
+    TransferProgress p(ProgressCategory::upload, status::package_upload, done::package_uploaded,
+                       c.download, c.single);
     p.listener = &l;
     p.done_before = 100;
     p.sent_this_run_before = 50;
@@ -38,7 +39,8 @@ TEST(TransferProgress, ReportsTheFiguresOfEachKind) {
 
 TEST(TransferProgress, BeginFinishAndStopRequest) {
   test::RecordingEngineListener l;
-  TransferProgress p(category_loader, true, true);
+  TransferProgress p(ProgressCategory::loader, status::loader_install, done::loader_ready, true,
+                     true);
   p.listener = &l;
   p.Begin();
   p.Finish();
@@ -58,16 +60,16 @@ TEST(ForwardingListeners, ReshapeTheirCallsForTheCurrentListener) {
   RemovalProgressForwarder removal(slot);
   PermissionForwarder perms(slot);
 
-  local.OnStatus(99);  // no listener yet: dropped
+  local.OnStatus(Status{99});  // no listener yet: dropped
   slot = &l;
-  local.OnStatus(99);
+  local.OnStatus(Status{99});
   local.OnProgress(10, 110, 20, 500, "f.php", 4, 12);
   local.OnDone();
   local.OnError("broken", true);
-  removal.OnStatus(3);
-  removal.OnProgress(4, 5, 9, "g", 2, 7);
-  perms.OnStatus(160);
-  perms.OnProgress(160, "h", 6, 8);
+  removal.OnStatus(status::removal);
+  removal.OnProgress(ProgressCategory::removal_local, 5, 9, "g", 2, 7);
+  perms.OnStatus(status::permissions);
+  perms.OnProgress(ProgressCategory::permissions, "h", 6, 8);
   EXPECT_EQ(l.calls(), (std::vector<std::string>{
                            "status 2",
                            "progress 2 10 110 20 500 110 f.php 4 12",

@@ -69,14 +69,14 @@ class Control : public TaskControl {
 
 // The local listener's calls as the engine listener would see them.
 struct LocalRecorder : LocalInstallListener, test::RecordingEngineListener {
-  void OnStatus(int) override {}
+  void OnStatus(Status) override {}
   void OnProgress(int64_t fd, int64_t od, int64_t fs, int64_t ot, const std::string& n, int i,
                   int c) override {
-    RecordingEngineListener::OnProgress(2, fd, od, fs, ot, od, n, i, c);
+    RecordingEngineListener::OnProgress(ProgressCategory::local, fd, od, fs, ot, od, n, i, c);
   }
   void OnDone() override {}
   void OnError(const std::string& text, bool q) override {
-    RecordingEngineListener::OnError(2, text, false, q, -1);
+    RecordingEngineListener::OnError(error::local_install, text, false, q, -1);
   }
   using RecordingEngineListener::OnError;
   using RecordingEngineListener::OnProgress;

@@ -74,26 +74,26 @@ class RecordingEngineListener : public EngineListener, public Recorder {
     lock_.release();
     return q;
   }
-  void OnStatus(int code) override { add("status " + std::to_string(code)); }
-  void OnProgress(int category, int64_t file_done, int64_t overall_done, int64_t file_size,
+  void OnStatus(Status code) override { add("status " + std::to_string(code_number(code))); }
+  void OnProgress(ProgressCategory category, int64_t file_done, int64_t overall_done, int64_t file_size,
                   int64_t overall_total, int64_t this_run, const std::string& name, int index,
                   int count) override {
-    add("progress " + std::to_string(category) + " " + std::to_string(file_done) + " " +
+    add("progress " + std::to_string(code_number(category)) + " " + std::to_string(file_done) + " " +
         std::to_string(overall_done) + " " + std::to_string(file_size) + " " +
         std::to_string(overall_total) + " " + std::to_string(this_run) + " " + name + " " +
         std::to_string(index) + " " + std::to_string(count));
   }
-  void OnDone(int code, const std::string& text) override {
-    add("done " + std::to_string(code) + " " + text);
+  void OnDone(Completion code, const std::string& text) override {
+    add("done " + std::to_string(code_number(code)) + " " + text);
   }
-  void OnError(int code, const std::string& text, bool offer_report, bool is_question,
+  void OnError(ErrorCode code, const std::string& text, bool offer_report, bool is_question,
                int link) override {
     if (is_question) {
       lock_.acquire();
       question_ = next_question_id();
       lock_.release();
     }
-    add("error " + std::to_string(code) + " " + std::to_string(offer_report) + " " +
+    add("error " + std::to_string(code_number(code)) + " " + std::to_string(offer_report) + " " +
         std::to_string(is_question) + " " + std::to_string(link) + " " + text);
   }
 

@@ -35,15 +35,15 @@ TEST_F(Chain, RemoteRunFromUploadToTheDonePage) {
   target.client_route = true;
   ASSERT_TRUE(chain.start());
   EXPECT_FALSE(target.client_route);
-  chain.on_status(1);
-  chain.on_done(1, "");
+  chain.on_status(status::package_upload);
+  chain.on_done(done::package_uploaded, "");
   EXPECT_TRUE(target.uploaded);
-  chain.on_done(5, "");
+  chain.on_done(done::loader_ready, "");
   EXPECT_TRUE(target.verified);
-  chain.on_done(11, "OK");
+  chain.on_done(done::post_install_run, "OK");
   EXPECT_EQ(chain.view().task, "Removing temporary files");
   EXPECT_EQ(person.finished, 0);
-  chain.on_done(6, "");
+  chain.on_done(done::tidy_done, "");
   EXPECT_EQ(calls(), (std::vector<std::string>{upload, loaders, post_install, tidy}));
   EXPECT_EQ(person.shown, std::vector<std::string>{"info: OK"});
   EXPECT_EQ(person.finished, 1);
@@ -54,11 +54,11 @@ TEST_F(Chain, RemoteRunFromUploadToTheDonePage) {
 TEST_F(Chain, LocalRunDeferredPostInstallAndEmptyReply) {
   target.is_remote = false;
   chain.start();
-  chain.on_done(2, "");
+  chain.on_done(done::package_unpacked, "");
   EXPECT_TRUE(target.uploaded);
-  chain.on_done(5, "");
-  chain.on_done(11, "");
-  chain.on_done(6, "");
+  chain.on_done(done::loader_ready, "");
+  chain.on_done(done::post_install_run, "");
+  chain.on_done(done::tidy_done, "");
   // An empty script reply shows nothing.
   EXPECT_EQ(calls(), (std::vector<std::string>{local, loaders, post_install, tidy}));
 
@@ -68,8 +68,8 @@ TEST_F(Chain, LocalRunDeferredPostInstallAndEmptyReply) {
   Person p;
   InstallationChain c(deferred, p.callbacks());
   c.start();
-  c.on_done(2, "");
-  c.on_done(5, "");
+  c.on_done(done::package_unpacked, "");
+  c.on_done(done::loader_ready, "");
   EXPECT_EQ(deferred.calls, (std::vector<std::string>{local, loaders, tidy}));
   EXPECT_TRUE(person.shown.empty());
 }
@@ -77,11 +77,11 @@ TEST_F(Chain, LocalRunDeferredPostInstallAndEmptyReply) {
 TEST_F(Chain, UploadAndLocalErrorsAskToRetry) {
   chain.start();
   person.answers = {true, false};
-  chain.on_error(0, "451 busy", false, false, -1);
-  chain.on_error(0, "451 busy", false, false, -1);
+  chain.on_error(error::upload, "451 busy", false, false, -1);
+  chain.on_error(error::upload, "451 busy", false, false, -1);
   EXPECT_EQ(person.shown[0], "ask: Error uploading file to FTP server:\n451 busy\nRetry?");
   EXPECT_EQ(calls(), (std::vector<std::string>{upload, upload, tidy}));
-  chain.on_done(6, "");
+  chain.on_done(done::tidy_done, "");
   EXPECT_TRUE(person.problem);
 
   FakeTarget t2;
@@ -90,7 +90,7 @@ TEST_F(Chain, UploadAndLocalErrorsAskToRetry) {
   p2.answers = {false};
   InstallationChain c2(t2, p2.callbacks());
   c2.start();
-  c2.on_error(2, "Unable to read the package archive.", false, false, -1);
+  c2.on_error(error::local_install, "Unable to read the package archive.", false, false, -1);
   EXPECT_EQ(p2.shown[0], "ask: Unable to read the package archive.\nRetry?");
   EXPECT_EQ(t2.calls, (std::vector<std::string>{local, tidy}));
   EXPECT_TRUE(c2.install_problem());
@@ -123,11 +123,11 @@ TEST_F(Chain, DamagedPackageEndsWithoutRetryOrTidy) {
 // the old one's connections.
 TEST_F(Chain, RefusedConnectionsHalveThenAsk) {
   chain.start();
-  chain.on_error(240, "421 Too many connections", false, false, -1);
+  chain.on_error(error::connections_refused, "421 Too many connections", false, false, -1);
   EXPECT_EQ(target.conns, 5);
   chain.on_task_ended(target.last_id);
   EXPECT_EQ(target.conns, 2);
-  chain.on_error(240, "421 Too many connections", false, false, -1);
+  chain.on_error(error::connections_refused, "421 Too many connections", false, false, -1);
   chain.on_task_ended(target.last_id);
   EXPECT_EQ(target.conns, 1);
   ASSERT_GE(target.log_lines.size(), 3u);
@@ -136,7 +136,7 @@ TEST_F(Chain, RefusedConnectionsHalveThenAsk) {
   EXPECT_TRUE(person.shown.empty());
   // With one connection left the user decides; No ends the chain without the tidy.
   person.answers = {false};
-  chain.on_error(240, "421 Too many connections", false, false, -1);
+  chain.on_error(error::connections_refused, "421 Too many connections", false, false, -1);
   chain.on_task_ended(target.last_id);
   EXPECT_EQ(person.shown, std::vector<std::string>{"ask: 421 Too many connections\nRetry?"});
   EXPECT_EQ(calls(), (std::vector<std::string>{upload, "abort", upload, "abort", upload, "abort"}));
@@ -147,7 +147,7 @@ TEST_F(Chain, RefusedConnectionsHalveThenAsk) {
 TEST_F(Chain, PermissionErrorRetriesTheUpload) {
   chain.start();
   person.answers = {true};
-  chain.on_error(241, "550 no", false, false, -1);
+  chain.on_error(error::permissions, "550 no", false, false, -1);
   EXPECT_TRUE(person.shown.empty());
   chain.on_task_ended(target.last_id);
   ASSERT_FALSE(person.shown.empty());
@@ -160,25 +160,25 @@ TEST_F(Chain, PermissionErrorRetriesTheUpload) {
 
 TEST_F(Chain, LoaderErrors) {
   chain.start();
-  chain.on_done(1, "");
+  chain.on_done(done::package_uploaded, "");
   // A question answered with retry: the task tries again, the chain stays.
   person.answers = {false};
-  chain.on_error(5, "No connection", false, true, -1);
+  chain.on_error(error::loader, "No connection", false, true, -1);
   EXPECT_EQ(calls().back(), "answer 0");
   // Cancel with the client route set: a new check_loaders.
   target.client_route = true;
   person.answers = {true};
-  chain.on_error(5, "Clicking Cancel will use an alternative method.\n", true, true, -1);
+  chain.on_error(error::loader, "Clicking Cancel will use an alternative method.\n", true, true, -1);
   EXPECT_EQ(person.shown.back(), "dialog report question: Clicking Cancel will use an alternative method.\n");
   EXPECT_EQ(calls(), (std::vector<std::string>{upload, loaders, "answer 0", "answer 2", loaders}));
-  // "SKIP" shows nothing and goes on.
+  // A route that gives up quietly shows nothing and goes on.
   const size_t shown = person.shown.size();
-  chain.on_error(5, "SKIP", true, false, -1);
+  chain.on_error(error::loader_other_route, "", true, false, -1);
   EXPECT_EQ(person.shown.size(), shown);
   EXPECT_EQ(calls().back(), loaders);
   // A loader that does not work: the message, clean-up, then the helper page.
   target.client_route = false;
-  chain.on_error(5, "Application files have now been uploaded", false, false, 1);
+  chain.on_error(error::loader, "Application files have now been uploaded", false, false, 1);
   EXPECT_EQ(calls().back(), tidy);
   EXPECT_EQ(person.opened, std::vector<std::string>{"http://h/app/veltrax/helper.php"});
   EXPECT_TRUE(chain.install_problem());
@@ -188,26 +188,26 @@ TEST_F(Chain, TaskQuestionsAreAnsweredWithoutMovingOn) {
   target.is_remote = false;
   chain.start();
   person.answers = {true, false};
-  chain.on_error(2, "Settings changed.\nDelete installation files created with previous settings?",
+  chain.on_error(error::local_install, "Settings changed.\nDelete installation files created with previous settings?",
                  false, true, -1);
-  chain.on_error(0, "Settings changed.\nDelete?", false, true, -1);
+  chain.on_error(error::upload, "Settings changed.\nDelete?", false, true, -1);
   EXPECT_EQ(calls(), (std::vector<std::string>{local, "answer 0", "answer 2"}));
   EXPECT_EQ(person.shown[0],
             "ask: Settings changed.\nDelete installation files created with previous settings?");
   // Other errors are shown and change nothing.
-  chain.on_error(6, "It was not possible to delete some temporary files", false, false, -1);
+  chain.on_error(error::temp_files_left, "It was not possible to delete some temporary files", false, false, -1);
   EXPECT_EQ(person.shown.back(), "warn: It was not possible to delete some temporary files");
   EXPECT_EQ(calls().size(), 3u);
 }
 
 TEST_F(Chain, ProgressFeedsTheViewAndTheSpeedHint) {
   chain.start();
-  chain.on_status(14);
+  chain.on_status(status::archive_upload);
   clock_ms = 8000;
-  chain.on_progress(ProgressReport{1, 1024, 81920, 2048, 163840, 81920, "a/b.php", 0, 3});
+  chain.on_progress(ProgressReport{ProgressCategory::upload, 1024, 81920, 2048, 163840, 81920, "a/b.php", 0, 3});
   EXPECT_EQ(chain.view().overall_line, "80KB of 160KB (50%)");
   EXPECT_EQ(calls().back(), "hint 10");
-  chain.on_done(1, "");
+  chain.on_done(done::package_uploaded, "");
   EXPECT_EQ(chain.view().overall_gauge, 0);
 }
 
@@ -216,10 +216,10 @@ TEST_F(Chain, ProgressFeedsTheViewAndTheSpeedHint) {
 TEST_F(Chain, StaleReportsAreIgnoredAndASilentEndIsNoticed) {
   chain.start();
   const TaskId first = target.last_id;
-  chain.on_error(240, "421 Too many connections", false, false, -1);
+  chain.on_error(error::connections_refused, "421 Too many connections", false, false, -1);
   ChainEvent late;
   late.kind = ChainEvent::error;
-  late.code = 0;
+  late.error_code = error::upload;
   late.text = "broken pipe";
   late.task = first;
   deliver(chain, late);  // the cancelled upload's own failure: no retry question
@@ -231,7 +231,7 @@ TEST_F(Chain, StaleReportsAreIgnoredAndASilentEndIsNoticed) {
   const TaskId second = target.last_id;
   EXPECT_NE(second, first);
   late.kind = ChainEvent::done;
-  late.code = 1;
+  late.completion = done::package_uploaded;
   deliver(chain, late);  // still the old task: the new upload is not done
   EXPECT_FALSE(target.uploaded);
   EXPECT_FALSE(chain.stalled());

@@ -16,14 +16,14 @@ TEST(ChainEventQueue, WorkersReportsArriveOnceInOrder) {
   std::vector<std::thread> threads;
   for (int w = 0; w < workers; ++w)
     threads.emplace_back([&q, w] {
-      for (int i = 0; i < each; ++i) q.OnProgress(w, i, 0, 0, 0, 0, "", 0, 0);
+      for (int i = 0; i < each; ++i) q.OnProgress(ProgressCategory{w}, i, 0, 0, 0, 0, "", 0, 0);
     });
   std::vector<int> next(workers, 0);
   ChainEvent e;
   int got = 0;
   while (got < workers * each && q.pop(e, std::chrono::seconds(10))) {
     ASSERT_EQ(e.kind, ChainEvent::progress);
-    ASSERT_EQ(e.report.file_done, next[e.report.category]++);
+    ASSERT_EQ(e.report.file_done, next[code_number(e.report.category)]++);
     ++got;
   }
   for (auto& t : threads) t.join();
@@ -33,16 +33,16 @@ TEST(ChainEventQueue, WorkersReportsArriveOnceInOrder) {
 
 TEST(ChainEventQueue, ClearDropsOnlyWhatIsQueued) {
   ChainEventQueue q;
-  q.OnStatus(1);
-  q.OnError(240, "421", false, false, -1);
+  q.OnStatus(status::package_upload);
+  q.OnError(error::connections_refused, "421", false, false, -1);
   q.clear();
   ChainEvent e;
   EXPECT_FALSE(q.pop(e, std::chrono::milliseconds(0)));
-  std::thread late([&q] { q.OnDone(1, ""); });
+  std::thread late([&q] { q.OnDone(done::package_uploaded, ""); });
   ASSERT_TRUE(q.pop(e, std::chrono::seconds(10)));
   late.join();
   EXPECT_EQ(e.kind, ChainEvent::done);
-  EXPECT_EQ(e.code, 1);
+  EXPECT_EQ(e.completion, done::package_uploaded);
 }
 
 }  // namespace

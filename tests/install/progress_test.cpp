@@ -32,7 +32,7 @@ TEST(ProgressFigures, PerMilleAndClock) {
 
 ProgressReport upload(int64_t file_done, int64_t overall_done, int64_t file_size, int64_t total,
                       int64_t this_run, const char* name = "dir/a.php", int index = 0, int count = 4) {
-  return ProgressReport{category_upload, file_done, overall_done, file_size, total, this_run,
+  return ProgressReport{ProgressCategory::upload, file_done, overall_done, file_size, total, this_run,
                         name, index, count};
 }
 
@@ -91,7 +91,7 @@ TEST(ProgressFormatter, UnchangedBytesShowOnlyTheClockThenStall) {
 }
 
 TEST(ProgressFormatter, StatusTexts) {
-  struct Case { int code; const char* task; const char* step; bool time_rows; };
+  struct Case { Status code; const char* task; const char* step; bool time_rows; };
   const Case cases[] = {
       {status::unpacking, "Unpacking files", "", true},
       {status::folder_structure, "Creating package folder structure on server", "", false},
@@ -102,14 +102,14 @@ TEST(ProgressFormatter, StatusTexts) {
   for (const auto& c : cases) {
     ProgressFormatter f;
     f.status(c.code, 0);
-    EXPECT_EQ(f.view().task, c.task) << c.code;
-    EXPECT_EQ(f.view().step, c.step) << c.code;
-    EXPECT_EQ(f.view().time_rows_enabled, c.time_rows) << c.code;
+    EXPECT_EQ(f.view().task, c.task) << code_number(c.code);
+    EXPECT_EQ(f.view().step, c.step) << code_number(c.code);
+    EXPECT_EQ(f.view().time_rows_enabled, c.time_rows) << code_number(c.code);
   }
   ProgressFormatter f;
-  f.status(130, 0);
+  f.status(status::loader_download, 0);
   EXPECT_EQ(f.view().overall_label, "Download Progress:");
-  f.status(131, 0);
+  f.status(status::loader_upload, 0);
   EXPECT_EQ(f.view().overall_label, "Upload Progress:");
   EXPECT_EQ(f.view().step, "Uploading Loaders to target server");
   f.status(status::unpacking, 0);
@@ -132,7 +132,7 @@ TEST(ProgressFormatter, CountingCategories) {
   // Folder creation moves the overall gauge by folders done.
   ProgressFormatter f;
   f.status(status::folder_structure, 0);
-  f.progress(ProgressReport{status::folder_structure, 0, 0, 0, 0, 0, "x/y", 3, 12}, 1000);
+  f.progress(ProgressReport{ProgressCategory::upload, 0, 0, 0, 0, 0, "x/y", 3, 12}, 1000);
   EXPECT_EQ(f.view().overall_gauge, 250);
   EXPECT_EQ(f.view().file_gauge, 0);
   EXPECT_EQ(f.view().remaining, "");
@@ -140,7 +140,7 @@ TEST(ProgressFormatter, CountingCategories) {
   // Removal: the file index is shown as given; no time figures.
   ProgressFormatter r;
   r.status(status::removal_2, 0);
-  r.progress(ProgressReport{status::removal_2, 0, 300, 0, 1000, 300, "a/b.txt", 2, 9}, 4000);
+  r.progress(ProgressReport{ProgressCategory::removal_local, 0, 300, 0, 1000, 300, "a/b.txt", 2, 9}, 4000);
   EXPECT_EQ(r.view().file_label, "File 2/9:");
   EXPECT_EQ(r.view().overall_gauge, 300);
   EXPECT_EQ(r.view().elapsed, "");
@@ -148,8 +148,8 @@ TEST(ProgressFormatter, CountingCategories) {
   // The loader transfer keeps its step text and file label.
   ProgressFormatter l;
   l.status(status::loader_install, 0);
-  l.status(129, 0);
-  l.progress(ProgressReport{category_loader, 0, 120, 0, 2000, 120, "", 1, 1}, 4000);
+  l.status(status::loader_server_transfer, 0);
+  l.progress(ProgressReport{ProgressCategory::loader, 0, 120, 0, 2000, 120, "", 1, 1}, 4000);
   EXPECT_EQ(l.view().step, "Transferring Loaders from Veltrax to target server");
   EXPECT_EQ(l.view().file_label, "Step:");
   EXPECT_EQ(l.view().overall_gauge, 60);

@@ -48,10 +48,10 @@ TEST_F(Translated, ChainQuestionsTranslateEachPieceAndKeepTheReply) {
             "ask: <An error was encountered while setting permissions on the FTP server.\n>"
             "<The server returned the following response:\n\n>500 SITE\n<Retry?>");
 
-  // The loader task's "SKIP" is compared as it comes: nothing is shown for it.
+  // A loader route that gives up quietly shows nothing, translated or not.
   Person quiet;
   InstallationChain loader_chain(target, quiet.callbacks());
-  loader_chain.on_error(error::loader, "SKIP", false, false, -1);
+  loader_chain.on_error(error::loader_other_route, "", false, false, -1);
   EXPECT_TRUE(quiet.shown.empty());
   EXPECT_EQ(setup_caption("Shop"), "Shop< Setup>");
 }

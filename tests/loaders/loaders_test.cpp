@@ -170,7 +170,7 @@ TEST_F(Loaders, ServerRouteFailureReplies) {
   struct Case { const char* reply; std::string error; bool client_route; };
   const Case cases[] = {
       {"(1/4) TAR ERROR", std::string("error 5 1 0 -1 ") + kTarError, true},
-      {"INSTALLER-FAIL: OPEN-URL-READ", "error 5 1 0 -1 SKIP", true},
+      {"INSTALLER-FAIL: OPEN-URL-READ", "error 252 1 0 -1 ", true},  // quietly: the next route
       {"INSTALLER-FAIL: LOADERS NOT AVAILABLE",
        "error 5 1 0 -1 Unable to locate Loaders compatible with the \nLinux server configuration.\n",
        false},

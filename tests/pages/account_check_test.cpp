@@ -17,7 +17,7 @@ using Do = AccountCheck::Do;
 std::string apply(AccountCheck& check, const std::string& report) {
   AccountCheck::Decision d;
   if (report.rfind("step ", 0) == 0) {
-    d = check.on_check_step(std::stoi(report.substr(5)));
+    d = check.on_check_step(CheckStep{std::stoi(report.substr(5))});
   } else if (report == "prepared") {
     d = check.on_prepared();
   } else if (report.rfind("web ", 0) == 0) {

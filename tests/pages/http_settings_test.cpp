@@ -5,6 +5,7 @@
 #include "checks/check_rig.h"
 #include "engine/pages/http_settings.h"
 #include "engine/pages/page_helpers.h"
+#include "engine/server_probes.h"
 
 namespace tv {
 namespace {
@@ -162,23 +163,24 @@ TEST(HttpPage, GoingBackStoresTheAddressOnly) {
 TEST(WebTestDriver, StepsCountFromTheFirstProbe) {
   CheckRig rig("webtest_steps");
   WebTest test(*rig.ctx);
-  struct Status {
-    int code;
+  struct Report {
+    tv::Status code;
     const char* shown;  // "" when the text stays as it was
   };
-  const Status statuses[] = {
-      {16, "Please wait: Testing server capabilities (step 1 of 23)"},
-      {5, "Please wait: Testing server capabilities (step 2 of 23)"},
-      {3, ""},
-      {4, ""},
-      {9, "Please wait: Testing server capabilities (step 3 of 23)"},
+  const Report statuses[] = {
+      {probe_status::encoded_upload, "Please wait: Testing server capabilities (step 1 of 23)"},
+      {status::loader_install, "Please wait: Testing server capabilities (step 2 of 23)"},
+      {status::removal, ""},
+      {status::removal_2, ""},
+      {tv::Status{9}, "Please wait: Testing server capabilities (step 3 of 23)"},
       // A second test begins again at 1.
-      {16, "Please wait: Testing server capabilities (step 1 of 23)"},
+      {probe_status::encoded_upload, "Please wait: Testing server capabilities (step 1 of 23)"},
   };
-  for (const Status& s : statuses) {
+  for (const Report& s : statuses) {
     const WebTest::Decision d = test.on_status(s.code);
-    EXPECT_EQ(d.what, *s.shown ? WebTest::Do::show_status : WebTest::Do::nothing) << s.code;
-    EXPECT_EQ(d.text, s.shown) << s.code;
+    EXPECT_EQ(d.what, *s.shown ? WebTest::Do::show_status : WebTest::Do::nothing)
+        << code_number(s.code);
+    EXPECT_EQ(d.text, s.shown) << code_number(s.code);
   }
   EXPECT_EQ(test.steps(), 1);
 }

@@ -90,7 +90,9 @@ class CountingProgress : public PoolProgress {
     if (hook) hook(uploaded);
     return false;
   }
-  void OnStage(int status) override { reports.add("stage " + std::to_string(status)); }
+  void OnStage(tv::Status status) override {
+    reports.add("stage " + std::to_string(tv::code_number(status)));
+  }
 };
 
 // Application files under "app/" (the archive's top folder).

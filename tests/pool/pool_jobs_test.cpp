@@ -15,19 +15,19 @@ using namespace std::chrono_literals;
 
 class RemovalRecorder : public RemovalProgressListener, public Recorder {
  public:
-  void OnStatus(int code) override { add("status " + std::to_string(code)); }
-  void OnProgress(int code, int64_t done, int64_t total, const std::string& name, int index,
+  void OnStatus(Status code) override { add("status " + std::to_string(code_number(code))); }
+  void OnProgress(ProgressCategory code, int64_t done, int64_t total, const std::string& name, int index,
                   int count) override {
-    add(std::to_string(code) + " " + std::to_string(done) + " " + std::to_string(total) + " " +
+    add(std::to_string(code_number(code)) + " " + std::to_string(done) + " " + std::to_string(total) + " " +
         name + " " + std::to_string(index) + " " + std::to_string(count));
   }
 };
 
 class PermissionRecorder : public PermissionListener, public Recorder {
  public:
-  void OnStatus(int code) override { add("status " + std::to_string(code)); }
-  void OnProgress(int code, const std::string& name, int64_t done, int64_t total) override {
-    add(std::to_string(code) + " " + name + " " + std::to_string(done) + " " +
+  void OnStatus(Status code) override { add("status " + std::to_string(code_number(code))); }
+  void OnProgress(ProgressCategory code, const std::string& name, int64_t done, int64_t total) override {
+    add(std::to_string(code_number(code)) + " " + name + " " + std::to_string(done) + " " +
         std::to_string(total));
   }
 };

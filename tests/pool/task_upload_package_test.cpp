@@ -33,23 +33,23 @@ struct AnsweringListener : test::RecordingEngineListener {
   InstallContext* ctx = nullptr;
   int answer = answer_retry;
   std::atomic<bool> pause_at_removal{false}, paused{false};
-  void OnError(int code, const std::string& text, bool offer, bool question, int link) override {
+  void OnError(ErrorCode code, const std::string& text, bool offer, bool question, int link) override {
     RecordingEngineListener::OnError(code, text, offer, question, link);
     if (question)
       std::thread([c = ctx, a = answer, q = last_question()] { c->answer(q, a); }).detach();
   }
-  void OnProgress(int category, int64_t file_done, int64_t overall_done, int64_t file_size,
+  void OnProgress(ProgressCategory category, int64_t file_done, int64_t overall_done, int64_t file_size,
                   int64_t overall_total, int64_t this_run, const std::string& name, int index,
                   int count) override {
     RecordingEngineListener::OnProgress(category, file_done, overall_done, file_size,
                                         overall_total, this_run, name, index, count);
-    if (category == category_upload) {
+    if (category == ProgressCategory::upload) {
       lock.acquire();
       uploads.push_back(ProgressReport{category, file_done, overall_done, file_size,
                                        overall_total, this_run, name, index, count});
       lock.release();
     }
-    if (category == status::removal && pause_at_removal.exchange(false)) {
+    if (category == ProgressCategory::removal && pause_at_removal.exchange(false)) {
       ctx->request_pause();
       paused = true;
     }

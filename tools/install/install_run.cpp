@@ -237,7 +237,7 @@ int InstallRun::rollback(bool cancelled) {
       if (e.kind == ChainEvent::ended) break;
       const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::steady_clock::now().time_since_epoch()).count();
-      if (e.kind == ChainEvent::status) progress.status(e.code, now);
+      if (e.kind == ChainEvent::status) progress.status(e.state, now);
       if (e.kind == ChainEvent::progress) progress.progress(e.report, now);
       if (e.kind == ChainEvent::removal_done) {
         result = e.ok;

@@ -21,7 +21,7 @@ AccountCheck::Decision AccountCheck::start() {
   return {Do::show_status, please_wait(check_step_text(check_step::network))};
 }
 
-AccountCheck::Decision AccountCheck::on_check_step(int code) {
+AccountCheck::Decision AccountCheck::on_check_step(CheckStep code) {
   if (passed_) return {};
   if (code == check_step::web_address) {
     if (keep_given_address_) {

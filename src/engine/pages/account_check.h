@@ -38,7 +38,7 @@ class AccountCheck {
   // Back to the page's normal state (page shown, or after a failure).
   void reset();
 
-  Decision on_check_step(int code);
+  Decision on_check_step(CheckStep code);
   Decision on_prepared();
   Decision on_web_result(bool ok);
   Decision on_check_failed(long response_code, int result_code, CheckFailure kind,

@@ -4,7 +4,7 @@ namespace tv {
 
 AccountCheck::Decision feed(AccountCheck& check, const ChainEvent& e) {
   switch (e.kind) {
-    case ChainEvent::check_step: return check.on_check_step(e.code);
+    case ChainEvent::check_step: return check.on_check_step(e.step);
     case ChainEvent::prepared: return check.on_prepared();
     case ChainEvent::web_result: return check.on_web_result(e.ok);
     case ChainEvent::check_failed:
@@ -15,10 +15,10 @@ AccountCheck::Decision feed(AccountCheck& check, const ChainEvent& e) {
 
 WebTest::Decision feed(WebTest& test, const ChainEvent& e) {
   switch (e.kind) {
-    case ChainEvent::status: return test.on_status(e.code);
+    case ChainEvent::status: return test.on_status(e.state);
     case ChainEvent::web_result: return test.on_web_result(e.ok);
-    case ChainEvent::done: return test.on_done(e.code, e.text);
-    case ChainEvent::error: return test.on_error(e.code, e.text);
+    case ChainEvent::done: return test.on_done(e.completion, e.text);
+    case ChainEvent::error: return test.on_error(e.error_code, e.text);
     default: return {};
   }
 }

@@ -3,21 +3,18 @@
 #include "engine/engine_codes.h"
 #include "engine/install_context.h"
 #include "engine/pages/page_helpers.h"
+#include "engine/server_probes.h"
 #include "platform/translate.h"
 
 namespace tv {
 
-namespace {
-// The probes' first status: a new test begins.
-constexpr int status_first_probe = 16;
-}  // namespace
-
 WebTest::WebTest(InstallContext& ctx) : ctx_(ctx) {}
 
-WebTest::Decision WebTest::on_status(int code) {
+WebTest::Decision WebTest::on_status(Status code) {
   // The removal's statuses are not server tests.
   if (code == status::removal || code == status::removal_2) return {};
-  if (code == status_first_probe) steps_ = 0;
+  // The probes' first status: a new test begins.
+  if (code == probe_status::encoded_upload) steps_ = 0;
   ++steps_;
   return {Do::show_status,
           please_wait(fill_numbers("Testing server capabilities (step %i of %i)", steps_,
@@ -29,13 +26,13 @@ WebTest::Decision WebTest::on_web_result(bool ok) {
   return {};
 }
 
-WebTest::Decision WebTest::on_done(int code, const std::string&) {
+WebTest::Decision WebTest::on_done(Completion code, const std::string&) {
   if (code != done::web_tested) return {};
   ctx_.check_flags().web_checked = true;
   return {Do::passed, {}};
 }
 
-WebTest::Decision WebTest::on_error(int code, const std::string& text) {
+WebTest::Decision WebTest::on_error(ErrorCode code, const std::string& text) {
   if (code == error::web_login) return {Do::ask_login, {}};
   return {Do::failed, text};
 }

@@ -3,6 +3,8 @@
 // decisions out (no blocking). The front end starts the task and hands over its reports.
 #include <string>
 
+#include "engine/engine_codes.h"
+
 namespace tv {
 
 class InstallContext;
@@ -25,10 +27,10 @@ class WebTest {
 
   explicit WebTest(InstallContext& ctx);
 
-  Decision on_status(int code);
+  Decision on_status(Status code);
   Decision on_web_result(bool ok);
-  Decision on_done(int code, const std::string& text);
-  Decision on_error(int code, const std::string& text);
+  Decision on_done(Completion code, const std::string& text);
+  Decision on_error(ErrorCode code, const std::string& text);
   // The login the web server asked for: kept for this run (never saved), and the test runs
   // again with it.
   Decision login_given(const std::string& user, const std::string& password);

@@ -275,10 +275,10 @@ void UploadPool::item_done(const WorkItem& item) {
   job_bytes_ += item.size;
   if (job_kind_ == kDelete) removed_.push_back(item);
   if (job_kind_ == kDelete && delete_sink_)
-    delete_sink_->OnProgress(status::removal, job_items_ - items_done_ - 1, file_count_, item.path,
+    delete_sink_->OnProgress(ProgressCategory::removal, job_items_ - items_done_ - 1, file_count_, item.path,
                              items_done_, job_items_);
   if (job_kind_ == kPermissions && permission_sink_)
-    permission_sink_->OnProgress(status::permissions, item.path, items_done_ - 1, job_items_);
+    permission_sink_->OnProgress(ProgressCategory::permissions, item.path, items_done_ - 1, job_items_);
 }
 
 void UploadPool::write_log(const std::string& line) { write_log_lines({line}); }

@@ -41,7 +41,7 @@ class PoolProgress : public CTransferListener {
   std::atomic<int64_t> bytes_done{0};      // files finished, skipped ones included
   std::atomic<int64_t> bytes_uploaded{0};  // files sent in this run
   // An upload stage begins: status::folder_structure, then status::archive_upload.
-  virtual void OnStage(int) {}
+  virtual void OnStage(Status) {}
 };
 
 struct PoolSetup {
