@@ -13,40 +13,42 @@
 namespace guitest {
 namespace {
 
-void report_from_worker(tv::ChainEventQueue& queue, std::vector<int> codes) {
-  std::thread([&queue, codes] {
-    for (int code : codes) queue.OnCheckStep(code);
+using Step = tv::CheckStep;
+
+void report_from_worker(tv::ChainEventQueue& queue, std::vector<Step> steps) {
+  std::thread([&queue, steps] {
+    for (Step step : steps) queue.OnCheckStep(step);
   }).join();
 }
 
 TEST(PageEvents, ReportsArriveLaterOnTheMainThreadInOrder) {
   TargetRig t;
-  std::vector<int> seen;
+  std::vector<Step> seen;
   bool all_on_main = true;
   bool nested_done = false;
   std::unique_ptr<PageEvents> events;
   events = std::make_unique<PageEvents>(t.ctx(), [&](const tv::ChainEvent& e) {
     all_on_main = all_on_main && wxIsMainThread();
-    seen.push_back(e.code);
-    if (e.code == 1) {
+    seen.push_back(e.step);
+    if (e.step == Step::network) {
       // A question in a modal loop, during which the worker reports again.
-      report_from_worker(events->listener(), {3});
+      report_from_worker(events->listener(), {Step::utility_file_1});
       settle(100);
       nested_done = true;
-    } else if (e.code == 3) {
+    } else if (e.step == Step::utility_file_1) {
       EXPECT_TRUE(nested_done) << "handled inside the earlier report's modal loop";
     }
   });
-  report_from_worker(events->listener(), {1, 2});
+  report_from_worker(events->listener(), {Step::network, Step::work_folder});
   EXPECT_TRUE(seen.empty()) << "nothing is handed over on the worker's thread";
   ASSERT_TRUE(wait_for([&] { return seen.size() == 3; }, 5000));
-  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(seen, (std::vector<Step>{Step::network, Step::work_folder, Step::utility_file_1}));
   EXPECT_TRUE(all_on_main);
 
   // The page is gone: its queue stays for the tasks that still report into it.
   tv::ChainEventQueue& queue = events->listener();
   events.reset();
-  report_from_worker(queue, {4});
+  report_from_worker(queue, {Step::utility_file_2});
   settle(200);
   EXPECT_EQ(seen.size(), 3u);
 }
