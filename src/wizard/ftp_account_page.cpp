@@ -143,6 +143,10 @@ WizardPage_FTP_Account::WizardPage_FTP_Account(MyWizard* wizard)
   Bind(wxEVT_WIZARD_PAGE_CHANGED, [this](wxWizardEvent&) { shown(); });
   Bind(wxEVT_WIZARD_PAGE_CHANGING, &WizardPage_FTP_Account::leaving, this);
   Bind(wxEVT_TIMER, &WizardPage_FTP_Account::on_guard, this, kGuardId);
+  // After the wizard has given the page its focus: the first field there is to type in.
+  Bind(wxEVT_WIZARD_PAGE_SHOWN, [this](wxWizardEvent&) {
+    (panel_->host->IsEditable() ? panel_->host : panel_->password)->SetFocus();
+  });
   panel_->location.change->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { change_package_folder(); });
   panel_->browse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { browse(); });
 }

@@ -11,9 +11,11 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include "engine/install_context.h"
 #include "gui/target_rig.h"
@@ -24,6 +26,7 @@
 #include "wizard/http_page.h"
 #include "wizard/install_location_page.h"
 #include "wizard/install_type_page.h"
+#include "wizard/intro_page.h"
 
 namespace guitest {
 namespace {
@@ -267,6 +270,39 @@ TEST(TargetPages, LocalRoadCreatesTheFolderAndChecksIt) {
                                         "45-http-local"));
 }
 
+// The 5-second guard of the web address detection: it waits while the target is not
+// prepared, and once it is, a detection that has not answered is stopped and the page goes on.
+TEST(TargetPages, DetectionGuardMovesOnWithoutTheDetection) {
+  TargetRig t;
+  tvtest::FtpServer ftp(std::vector<std::string>{"--delay-ms", "40"});
+  ASSERT_NO_FATAL_FAILURE(t.go_to_target(true));
+  WizardPage_FTP_Account* page = t.ftp_account();
+  Wizard_Panel_FTP_Account* p = page->panel();
+  fill(p, {"127.0.0.1", std::to_string(ftp.port()), ftp.user(), ftp.password(), ""});
+  t.next();
+  std::set<std::string> seen;
+  ASSERT_TRUE(wait_watching(p->status, seen, [&] { return any_check_step(seen); }, 30000));
+  ASSERT_TRUE(page->guard().IsRunning());
+  auto tick = [&] {
+    page->guard().Stop();
+    wxTimerEvent e(page->guard());
+    page->GetEventHandler()->ProcessEvent(e);
+  };
+  tick();
+  EXPECT_TRUE(page->guard().IsRunning()) << "another 5 seconds: the target is not prepared";
+  EXPECT_EQ(t.shown(), PageId::ftp_account);
+  // As if the target were prepared and the detection kept silent.
+  t.ctx().check_flags().account_checked = true;
+  tick();
+  EXPECT_EQ(t.shown(), PageId::http);
+  EXPECT_FALSE(page->guard().IsRunning());
+  EXPECT_TRUE(buttons_enabled(t.wizard()));
+  EXPECT_EQ(BusyCursor::depth(), 0);
+  EXPECT_NE(t.log().find("HTTP settings detection timed out.\n"), std::string::npos);
+  EXPECT_TRUE(wait_for([&] { return t.ctx().running_tasks() == 0; }, 30000)) << "the check is stopped";
+  EXPECT_EQ(t.shown(), PageId::http) << "nothing it still reported moved the wizard";
+}
+
 TEST(TargetPages, ClashQuestionNoStaysYesGoesOn) {
   TargetRig t;
   tvtest::FtpServer ftp;
@@ -438,6 +474,51 @@ TEST(TargetPages, WebAddressRefusedOrNotRunningYet) {
     EXPECT_EQ(t.shown(), answer == wxID_OK ? PageId::review : PageId::http);
   }
   EXPECT_FALSE(t.ctx().needs_web_address());
+}
+
+// Continuing an installation keeps its target: only the FTP password can be typed again.
+TEST(TargetPages, ContinuingKeepsTheTarget) {
+  for (bool remote : {true, false}) {
+    tv::InstallSettings s;
+    s.remote = remote;
+    s.ftp_host = "ftp.example.com";
+    s.ftp_user = "anna";
+    s.ftp_dir = "www/";
+    s.local_dir = "/srv/www/";
+    s.package_folder_name = "shop";
+    tv::ProgressSteps steps{};
+    steps[0] = true;
+    TargetRig t([&](const std::string& installer) { add_record(installer, s, steps); });
+    auto* intro = t.rig().page<WizardPage_Intro>(PageId::intro);
+    choose(intro->continue_install());
+    intro->list()->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    settle();
+    t.next();
+    MyWizard& w = t.wizard();
+    if (remote) {
+      ASSERT_EQ(t.shown(), PageId::ftp_account);
+      Wizard_Panel_FTP_Account* p = t.ftp_account()->panel();
+      EXPECT_EQ(text(p->header->subtitle()),
+                "Enter your FTP account password, then click Next to continue.");
+      EXPECT_EQ(text(p->host->GetValue()), "ftp.example.com");
+      for (wxTextCtrl* fixed : {p->host, p->port, p->user, p->folder})
+        EXPECT_FALSE(fixed->IsEditable()) << text(fixed->GetName());
+      EXPECT_TRUE(p->password->IsEditable());
+      EXPECT_FALSE(p->location.change->IsEnabled());
+      EXPECT_FALSE(p->browse->IsEnabled());
+      EXPECT_EQ(label(p->status), "");
+      EXPECT_TRUE(screenshot(&w, "49-ftpaccount-continue"));
+    } else {
+      ASSERT_EQ(t.shown(), PageId::install_location);
+      Wizard_Panel_Install_Loc* p = t.install_location()->panel();
+      EXPECT_EQ(text(p->folder->GetValue()), "/srv/www/");
+      EXPECT_FALSE(p->folder->IsEditable());
+      EXPECT_FALSE(p->location.change->IsEnabled());
+      EXPECT_FALSE(p->browse->IsEnabled());
+    }
+    EXPECT_TRUE(buttons_enabled(w));
+  }
 }
 
 }  // namespace

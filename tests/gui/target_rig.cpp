@@ -23,7 +23,7 @@ const char* const kJson = R"({"package_name": "Shop", "packager_version": "3.0",
 
 }  // namespace
 
-TargetRig::TargetRig() {
+TargetRig::TargetRig(const std::function<void(const std::string&)>& before_wizard) {
   values.set("encoded.version", "4.1");
   values.set("php-version", "8.2.7");
   const std::string folder = home.dir().file("package");
@@ -37,6 +37,7 @@ TargetRig::TargetRig() {
        {"helpers/setup.php", tvtest::helper_stub("setup", &values)},
        {"helpers/encoded.php", tvtest::helper_stub("encoded", &values)},
        {"header.png", header}});
+  if (before_wizard) before_wizard(installer);
   rig_ = std::make_unique<WizardRig>(installer);
 }
 

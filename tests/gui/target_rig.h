@@ -23,7 +23,8 @@ namespace guitest {
 
 class TargetRig {
  public:
-  TargetRig();
+  // `before_wizard` runs on the built installer before the wizard starts (to add records).
+  explicit TargetRig(const std::function<void(const std::string& installer)>& before_wizard = {});
   ~TargetRig();
 
   WizardRig& rig() { return *rig_; }
