@@ -24,6 +24,7 @@ class CHTTPAuthDlg : public wxDialog {
                const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(400, 300),
                long style = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER);
 
+  Form form() const { return form_; }
   // After wxID_OK; empty after Cancel.
   const std::string& user_name() const { return user_name_; }
   const std::string& password() const { return password_; }
