@@ -13,6 +13,7 @@
 
 #include "transfer/encoders.h"
 #include "transfer/ftp_call.h"
+#include "transfer/transfer_interrupt.h"
 #include "transfer/transfer_switches.h"
 
 namespace tv {
@@ -85,6 +86,7 @@ struct ClientCallbacks {
     static int progress(void* user, curl_off_t dl_total, curl_off_t dl_now, curl_off_t ul_total,
                         curl_off_t ul_now) {
         auto* c = static_cast<CFTPClient*>(user);
+        if (c->interrupt && c->interrupt->interrupted()) return 1;
         if (c->stop_grace_over()) return 1;
         if (!c->listener_) return 0;
         return c->listener_->OnProgress(double(dl_total), double(dl_now), double(ul_total),
@@ -92,6 +94,16 @@ struct ClientCallbacks {
                                         c->progress_count)
                    ? 1
                    : 0;
+    }
+
+    static curl_socket_t open_socket(void* user, curlsocktype, curl_sockaddr* address) {
+        const int fd = static_cast<TransferInterrupt*>(user)->open_socket(
+            address->family, address->socktype, address->protocol);
+        return fd < 0 ? CURL_SOCKET_BAD : fd;
+    }
+
+    static int close_socket(void* user, curl_socket_t fd) {
+        return static_cast<TransferInterrupt*>(user)->close_socket(fd);
     }
 
     // Only incoming reply lines are looked at: the outgoing data, which carries
@@ -194,6 +206,14 @@ void CFTPClient::Call::common(const std::string& target, bool upload, bool carri
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &ClientCallbacks::progress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &c);
+    // Sockets opened while the interrupt is set are seen by it until they close (the
+    // library keeps the close callback with each connection, past curl_easy_reset).
+    if (c.interrupt) {
+        curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &ClientCallbacks::open_socket);
+        curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, c.interrupt);
+        curl_easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, &ClientCallbacks::close_socket);
+        curl_easy_setopt(h, CURLOPT_CLOSESOCKETDATA, c.interrupt);
+    }
     if (ftp) {
         curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &ClientCallbacks::debug);
         curl_easy_setopt(h, CURLOPT_DEBUGDATA, reply);
@@ -224,6 +244,7 @@ int CFTPClient::Call::perform_with_retry(const std::function<void()>& before_att
         if (before_attempt) before_attempt();
         result = perform();
         if (transfer_result_is_final(result, c.last_response_code_)) break;
+        if (c.interrupt && c.interrupt->interrupted()) break;  // cut off on purpose
         // A stream that has started cannot be replayed.
         if (c.source_ && c.source_->BytesConsumed() != 0) break;
         if (attempt < kAttempts) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -327,44 +348,46 @@ int CFTPClient::transfer_download(const std::string& url, std::string& out, long
     return result;
 }
 
-int CFTPClient::Get(const std::string& url, std::string& out, bool retry) {
-    return transfer_download(url, out, -1, false, retry, nullptr, kMaxBodyBytes, true);
+TransferResult CFTPClient::Get(const std::string& url, std::string& out, bool retry) {
+    return TransferResult(
+        transfer_download(url, out, -1, false, retry, nullptr, kMaxBodyBytes, true));
 }
 
-int CFTPClient::GetWithProgress(const std::string& url, CTransferListener* listener,
+TransferResult CFTPClient::GetWithProgress(const std::string& url, CTransferListener* listener,
                                 std::string& out, bool keep) {
-    return transfer_download(url, out, -1, keep, true, listener, kMaxBodyBytes, false);
+    return TransferResult(
+        transfer_download(url, out, -1, keep, true, listener, kMaxBodyBytes, false));
 }
 
-int CFTPClient::FTPList(const std::string& folder_url, std::string& out, long timeout_seconds,
-                        bool keep) {
-    return transfer_download(folder_url, out, timeout_seconds, keep, false, nullptr,
-                             kMaxListingBytes, false);
+TransferResult CFTPClient::FTPList(const std::string& folder_url, std::string& out,
+                                   long timeout_seconds, bool keep) {
+    return TransferResult(transfer_download(folder_url, out, timeout_seconds, keep, false,
+                                            nullptr, kMaxListingBytes, false));
 }
 
-int CFTPClient::PutData(const std::string& file_url, const char* data, std::size_t length,
+TransferResult CFTPClient::PutData(const std::string& file_url, const char* data, std::size_t length,
                         bool retry, bool keep) {
     buffer_.assign(data, length);
     Call call(*this, keep);
-    if (!call.h) return last_result_ = CURLE_FAILED_INIT;
+    if (!call.h) return TransferResult(last_result_ = CURLE_FAILED_INIT);
     call.common(file_url, true, true, false);
     curl_easy_setopt(call.h, CURLOPT_READFUNCTION, &ClientCallbacks::read_buffer);
     curl_easy_setopt(call.h, CURLOPT_READDATA, this);
     curl_easy_setopt(call.h, CURLOPT_INFILESIZE_LARGE, curl_off_t(length));
     // The data is in memory, so every attempt sends all of it again.
     auto rewind = [this] { read_position_ = 0; };
-    if (retry) return call.perform_with_retry(rewind);
+    if (retry) return TransferResult(call.perform_with_retry(rewind));
     rewind();
-    return call.perform();
+    return TransferResult(call.perform());
 }
 
-int CFTPClient::PutFile(const std::string& file_url, CUploadSource* source,
+TransferResult CFTPClient::PutFile(const std::string& file_url, CUploadSource* source,
                         CTransferListener* listener, std::int64_t size, bool keep) {
     source_ = source;
     Call call(*this, keep);
     if (!call.h) {
         source_ = nullptr;
-        return last_result_ = CURLE_FAILED_INIT;
+        return TransferResult(last_result_ = CURLE_FAILED_INIT);
     }
     call.file_path_in_command = true;
     call.common(file_url, true, true, false);
@@ -381,21 +404,22 @@ int CFTPClient::PutFile(const std::string& file_url, CUploadSource* source,
                              progress_count);
     listener_ = nullptr;
     source_ = nullptr;
-    return result;
+    return TransferResult(result);
 }
 
-int CFTPClient::PostForm(const std::string& url, const CFormData& form, std::string& out) {
+TransferResult CFTPClient::PostForm(const std::string& url, const CFormData& form,
+                                    std::string& out) {
     Call call(*this, false);
-    if (!call.h) return last_result_ = CURLE_FAILED_INIT;
+    if (!call.h) return TransferResult(last_result_ = CURLE_FAILED_INIT);
     CURL* h = call.h;
     curl_mime* mime = curl_mime_init(h);
-    if (!mime) return last_result_ = CURLE_OUT_OF_MEMORY;
+    if (!mime) return TransferResult(last_result_ = CURLE_OUT_OF_MEMORY);
     for (const auto& f : form.fields()) {
         curl_mimepart* part = curl_mime_addpart(mime);
         if (!part || curl_mime_name(part, f.name.c_str()) != CURLE_OK ||
             curl_mime_data(part, f.value, f.length) != CURLE_OK) {
             curl_mime_free(mime);
-            return last_result_ = CURLE_OUT_OF_MEMORY;
+            return TransferResult(last_result_ = CURLE_OUT_OF_MEMORY);
         }
     }
     call.url = url;
@@ -413,7 +437,7 @@ int CFTPClient::PostForm(const std::string& url, const CFormData& form, std::str
     curl_easy_setopt(h, CURLOPT_MIMEPOST, nullptr);
     curl_mime_free(mime);
     if (result == CURLE_OK) out = buffer_;
-    return result;
+    return TransferResult(result);
 }
 
 }  // namespace tv

@@ -18,6 +18,8 @@ struct FtpServerOptions {
     // --stor-fail-match SUFFIX (only STORs of paths ending so fail),
     // --refuse-after N, --max-cons N, --delay-ms MS, --drop-data-after BYTES,
     // --drop-data-count N, --refuse-login, --refuse-overwrite, --refuse-dele,
+    // --deny NAME (CWD/LIST of a folder so named gets 550; repeatable),
+    // --list-delay-ms MS, --list-delay-match SUFFIX (only LISTs of folders ending so wait),
     // --host 127.x.y.z (then url() is not the address to use)
     std::vector<std::string> switches;
 };
@@ -40,6 +42,8 @@ public:
     FtpServer& operator=(const FtpServer&) = delete;
 
     int port() const { return port_; }
+    // The server's process (for a benchmark that lowers its priority, as if it ran elsewhere).
+    int pid() const { return process_ ? process_->pid() : -1; }
     const std::string& root() const { return root_; }
     const std::string& user() const { return options_.user; }
     const std::string& password() const { return options_.password; }
