@@ -11,6 +11,7 @@
 #include "engine/pages/page_helpers.h"
 #include "engine/pages/queued_events.h"
 #include "platform/translate.h"
+#include "transfer/ui/ftp_browser_dlg.h"
 #include "wizard/header_strip.h"
 #include "wizard/package_folder_dialog.h"
 #include "wizard/ui_text.h"
@@ -312,6 +313,9 @@ void WizardPage_FTP_Account::browse() {
     wizard_->ask(refusal, wxOK | wxICON_EXCLAMATION);
     return;
   }
-  // TODO(browser): open the FTP folder browser ("Browse for FTP folder") on d.host, d.port,
-  // d.user, d.password and put its folder, without the leading "/", into panel_->folder.
+  // The port as typed: the folders are looked for on the server the fields name.
+  const std::optional<std::string> chosen =
+      browse_ftp_folder(this, wizard_->context().log(), d.host, d.port, d.user, d.password,
+                        wizard_->frame().setup_caption());
+  if (chosen) panel_->folder->SetValue(ui_text(tv::browsed_ftp_folder(*chosen)));
 }

@@ -66,7 +66,7 @@ TEST(TargetDialogs, PackageFolderDialogBehindChange) {
       EXPECT_EQ(text(d.field()->GetValue()), t.ctx().package_folder_name()) << "starts as it is";
       d.field()->SetValue(wxString::FromUTF8(c.typed));
       if (first) {
-        EXPECT_TRUE(screenshot(&d, "46-packagefolder"));
+        EXPECT_TRUE(screenshot(&d, "57-packagefolder"));
         for (const std::string& x : clipped_controls(&d)) ADD_FAILURE() << x;
         first = false;
       }
@@ -114,7 +114,7 @@ TEST(TargetDialogs, LoginDialogAsksForTheFtpPasswordWithTheUserFixed) {
     work_dialog<CHTTPAuthDlg>(script, [&](CHTTPAuthDlg& shown) {
       shown.password_field()->SetValue("new");
       if (answer == wxID_OK) {
-        EXPECT_TRUE(screenshot(&shown, "47-login-ftppassword"));
+        EXPECT_TRUE(screenshot(&shown, "58-login-ftppassword"));
         for (const std::string& x : clipped_controls(&shown)) ADD_FAILURE() << x;
       }
       click(answer == wxID_OK ? shown.ok_button() : shown.cancel_button());

@@ -16,10 +16,12 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/treectrl.h>
 
 #include "engine/install_context.h"
 #include "gui/target_rig.h"
 #include "support/test_support.h"
+#include "transfer/ui/ftp_browser_dlg.h"
 #include "transfer/ui/http_auth_dlg.h"
 #include "wizard/ftp_account_page.h"
 #include "wizard/header_strip.h"
@@ -103,7 +105,7 @@ void pass_web_page(TargetRig& t, const std::string& typed, const std::string& st
     EXPECT_TRUE(d.password_field()->HasFlag(wxTE_PASSWORD));
     d.user_field()->SetValue(tvtest::kRouterWebUser);
     d.password_field()->SetValue(tvtest::kRouterWebPassword);
-    EXPECT_TRUE(screenshot(&d, "44-login-website"));
+    EXPECT_TRUE(screenshot(&d, "55-login-website"));
     expect_not_clipped(&d, "login");
     click(d.ok_button());
   });
@@ -138,7 +140,7 @@ TEST(TargetPages, InstallTypeLeadsToTheChosenTarget) {
   EXPECT_NE(p->FindWindow(wxID_STATIC), nullptr);
   EXPECT_TRUE(p->remote->GetValue());
   EXPECT_TRUE(t.wizard().next_button()->IsEnabled());
-  EXPECT_TRUE(screenshot(&t.wizard(), "40-installtype"));
+  EXPECT_TRUE(screenshot(&t.wizard(), "50-installtype"));
   expect_not_clipped(&t.wizard(), "installation type");
 
   struct Case {
@@ -181,7 +183,7 @@ TEST(TargetPages, RemoteRoadThroughTheRealChecksAndTheWebLogin) {
   for (const auto& [control, id] : ids) EXPECT_EQ(control->GetId(), id) << text(control->GetName());
 
   fill(p, {"127.0.0.1", std::to_string(ftp.port()), ftp.user(), ftp.password(), "status-401"});
-  EXPECT_TRUE(screenshot(&w, "41-ftpaccount"));
+  EXPECT_TRUE(screenshot(&w, "51-ftpaccount"));
   expect_not_clipped(&w, "FTP account");
   t.next();
   // A new target: what the old one got is removed first, then the account is checked.
@@ -197,7 +199,7 @@ TEST(TargetPages, RemoteRoadThroughTheRealChecksAndTheWebLogin) {
   std::set<std::string> seen;
   ASSERT_TRUE(wait_watching(p->status, seen, [&] { return any_check_step(seen); }, 30000))
       << "status: " << label(p->status);
-  EXPECT_TRUE(screenshot(&w, "41-ftpaccount-checking"));
+  EXPECT_TRUE(screenshot(&w, "52-ftpaccount-checking"));
   ASSERT_TRUE(wait_watching(p->status, seen, [&] { return t.shown() == PageId::http; }))
       << "status: " << label(p->status);
   EXPECT_TRUE(t.ctx().check_flags().account_checked);
@@ -215,7 +217,7 @@ TEST(TargetPages, RemoteRoadThroughTheRealChecksAndTheWebLogin) {
             "You entered 'status-401/' for the install location on your FTP server.\nPlease enter "
             "the URL of the install location on your web server.");
   ASSERT_NO_FATAL_FAILURE(pass_web_page(t, web.url("status-401"), web.url("status-401/"), true,
-                                        "42-http"));
+                                        "53-http"));
   EXPECT_EQ(s.http_user, tvtest::kRouterWebUser);
   EXPECT_EQ(s.http_password, tvtest::kRouterWebPassword);
   const std::string log = t.log();
@@ -248,7 +250,7 @@ TEST(TargetPages, LocalRoadCreatesTheFolderAndChecksIt) {
   const std::string folder = root.file("site/app");
   type(p->folder, folder);
   EXPECT_TRUE(w.next_button()->IsEnabled());
-  EXPECT_TRUE(screenshot(&w, "43-installlocation"));
+  EXPECT_TRUE(screenshot(&w, "54-installlocation"));
   expect_not_clipped(&w, "install location");
 
   DialogScript script;
@@ -267,7 +269,7 @@ TEST(TargetPages, LocalRoadCreatesTheFolderAndChecksIt) {
   EXPECT_FALSE(t.ctx().settings().remote);
   EXPECT_EQ(text(t.http()->panel()->header->title()), "Local Web Server Settings");
   ASSERT_NO_FATAL_FAILURE(pass_web_page(t, web.url("site/app/"), web.url("site/app/"), false,
-                                        "45-http-local"));
+                                        "56-http-local"));
 }
 
 // The 5-second guard of the web address detection: it waits while the target is not
@@ -476,6 +478,37 @@ TEST(TargetPages, WebAddressRefusedOrNotRunningYet) {
   EXPECT_FALSE(t.ctx().needs_web_address());
 }
 
+// Browse opens the FTP folder browser on the account as typed; the chosen folder goes into
+// the folder field relative to the login folder, and Cancel leaves the field alone.
+TEST(TargetPages, BrowsePutsTheChosenFtpFolderIntoTheField) {
+  TargetRig t;
+  tvtest::FtpServer ftp;
+  fs::create_directories(fs::path(ftp.root()) / "public_html" / "blog");
+  ASSERT_NO_FATAL_FAILURE(t.go_to_target(true));
+  Wizard_Panel_FTP_Account* p = t.ftp_account()->panel();
+  fill(p, {" 127.0.0.1 ", std::to_string(ftp.port()), ftp.user(), ftp.password(), "old"});
+  for (bool ok : {false, true}) {
+    DialogScript script;
+    work_dialog<CFTPBrowserDlg>(script, [&](CFTPBrowserDlg& d) {
+      EXPECT_EQ(text(d.GetTitle()), "Browse for FTP folder");
+      wxTreeCtrl* tree = d.tree();
+      const wxTreeItemId root = tree->GetRootItem();
+      EXPECT_TRUE(wait_for([&] { return d.is_listed(root) && !d.waiting(); }, 30000))
+          << text(d.status());
+      const wxTreeItemId web = d.find_child(root, "public_html");
+      d.activate(web);
+      EXPECT_TRUE(wait_for([&] { return d.is_listed(web) && !d.waiting(); }, 30000));
+      tree->SelectItem(d.find_child(web, "blog"));
+      click(dynamic_cast<wxButton*>(
+          d.FindWindow(ok ? CFTPBrowserDlg::ID_OK : CFTPBrowserDlg::ID_CANCEL)));
+    });
+    click(p->browse);
+    EXPECT_EQ(text(p->folder->GetValue()), ok ? "public_html/blog" : "old");
+    EXPECT_TRUE(script.shown.empty());
+  }
+  EXPECT_EQ(t.log().find(ftp.password()), std::string::npos);
+}
+
 // Continuing an installation keeps its target: only the FTP password can be typed again.
 TEST(TargetPages, ContinuingKeepsTheTarget) {
   for (bool remote : {true, false}) {
@@ -508,7 +541,7 @@ TEST(TargetPages, ContinuingKeepsTheTarget) {
       EXPECT_FALSE(p->location.change->IsEnabled());
       EXPECT_FALSE(p->browse->IsEnabled());
       EXPECT_EQ(label(p->status), "");
-      EXPECT_TRUE(screenshot(&w, "49-ftpaccount-continue"));
+      EXPECT_TRUE(screenshot(&w, "59-ftpaccount-continue"));
     } else {
       ASSERT_EQ(t.shown(), PageId::install_location);
       Wizard_Panel_Install_Loc* p = t.install_location()->panel();
