@@ -172,7 +172,7 @@ TEST(BrowserManager, RefusedFolderIsResult9WithItsTextInTheLog) {
   rig.m->list("/private", 7, false);
   BrowserEvent e = rig.wait_item(7);
   ASSERT_EQ(e.kind, BrowserEvent::failed);
-  EXPECT_EQ(e.result, 9);
+  EXPECT_TRUE(e.result.access_denied());
   EXPECT_FALSE(e.urgent);
   EXPECT_EQ(e.path, "/private");
   EXPECT_EQ(e.text, "You do not have permission to access to the folder /private\n");
@@ -235,7 +235,7 @@ TEST(BrowserManager, NoConnectionClimbsTheWholeLadderAndSaysWhy) {
   rig.m->connect();
   BrowserEvent c = rig.connected();
   EXPECT_FALSE(c.ok);
-  EXPECT_EQ(c.result, 7);
+  EXPECT_TRUE(c.result.cannot_connect());
   EXPECT_EQ(c.text, "Unable to connect to the FTP server.");
   const std::string log = rig.log_text();
   const auto first = log.find(kFirstRung), second = log.find(kSecondRung);
@@ -297,7 +297,7 @@ TEST(BrowserManager, NewFolderIsCreatedTrimmedAndAFailureCarriesTheServersReply)
   e = rig.wait_item(6);
   ASSERT_EQ(e.kind, BrowserEvent::failed);
   EXPECT_TRUE(e.urgent);
-  EXPECT_EQ(e.result, 21);
+  EXPECT_EQ(e.result.number(), 21);
   EXPECT_EQ(e.text.rfind("An error occured while creating a folder.\n"
                          "The FTP server returned the following response:\n550 ", 0), 0u)
       << e.text;

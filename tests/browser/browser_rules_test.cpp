@@ -74,9 +74,9 @@ TEST(BrowserRules, DotEntriesAreDropped) {
 }
 
 TEST(BrowserRules, FailureTexts) {
-  EXPECT_EQ(listing_failure_text(9, "/private", "550 Permission denied.\r\n"),
+  EXPECT_EQ(listing_failure_text(TransferResult(9), "/private", "550 Permission denied.\r\n"),
             "You do not have permission to access to the folder /private\n");
-  EXPECT_EQ(listing_failure_text(56, "/a", "425 Can't open data connection.\r\n"),
+  EXPECT_EQ(listing_failure_text(TransferResult(56), "/a", "425 Can't open data connection.\r\n"),
             "An error occured while listing a folder.\n"
             "The FTP server returned the following response:\n"
             "425 Can't open data connection.\r\n");
@@ -84,11 +84,11 @@ TEST(BrowserRules, FailureTexts) {
             "An error occured while creating a folder.\n"
             "The FTP server returned the following response:\n"
             "550 File exists.\r\n");
-  EXPECT_EQ(connection_failure_text(7, "Couldn't connect to server"),
+  EXPECT_EQ(connection_failure_text(TransferResult(7), "Couldn't connect to server"),
             "Unable to connect to the FTP server.");
-  EXPECT_EQ(connection_failure_text(67, "Login denied"), "FTP password incorrect.");
+  EXPECT_EQ(connection_failure_text(TransferResult(67), "Login denied"), "FTP password incorrect.");
   // No message of our own for the code: the library's text, never an empty reason.
-  EXPECT_EQ(connection_failure_text(18, "Transferred a partial file"), "Transferred a partial file");
+  EXPECT_EQ(connection_failure_text(TransferResult(18), "Transferred a partial file"), "Transferred a partial file");
   EXPECT_EQ(connection_retry_question("FTP password incorrect."),
             "Error connecting to FTP server:\nFTP password incorrect.\nRetry?");
 }

@@ -24,7 +24,7 @@ TEST(TransferInterrupt, CutsOffARequestWaitingForASilentServer) {
         c.Open();
         std::string out;
         started = true;
-        const int result = c.FTPList(ftp.url(), out, 30, true);
+        const int result = c.FTPList(ftp.url(), out, 30, true).number();
         c.Close();
         return result;
     });
@@ -44,11 +44,11 @@ TEST(TransferInterrupt, RefusesNewRequestsUntilReset) {
     c.interrupt = &interrupt;
     c.Open();
     // A command that would be retried is not: the cut is on purpose.
-    EXPECT_NE(c.FTPMkDir(ftp.url(), "d", true), 0);
+    EXPECT_NE(c.FTPMkDir(ftp.url(), "d", true).number(), 0);
     EXPECT_EQ(ftp.connections(), 0);
     EXPECT_FALSE(std::filesystem::exists(ftp.root() + "/d"));
     interrupt.reset();
-    EXPECT_EQ(c.FTPMkDir(ftp.url(), "d", true), 0);
+    EXPECT_EQ(c.FTPMkDir(ftp.url(), "d", true).number(), 0);
     EXPECT_TRUE(std::filesystem::is_directory(ftp.root() + "/d"));
     c.Close();
 }

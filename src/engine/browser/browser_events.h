@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "transfer/listing_parser.h"
+#include "transfer/transfer_result.h"
 
 namespace tv {
 
@@ -30,7 +31,7 @@ struct BrowserEvent {
   std::string path;
   std::vector<ListingEntry> entries;
   std::string name;
-  int result = 0;
+  TransferResult result;
   bool urgent = false;
   std::string text;
 };

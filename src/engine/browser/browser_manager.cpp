@@ -13,7 +13,7 @@
 namespace tv {
 namespace {
 
-bool connection_failed(int result) { return result == 7 || result == 28; }
+bool connection_failed(TransferResult result) { return result.cannot_connect() || result.timed_out(); }
 
 // How long stop() waits for cut-off workers to end before it leaves them to the reaper.
 constexpr auto kEndWait = std::chrono::milliseconds(200);
@@ -35,7 +35,7 @@ struct BrowserManager::Run {
   std::counting_semaphore<> any_ended{0};
 
   void work(int number);
-  bool connect_main(CFTPClient& client, int& result);
+  bool connect_main(CFTPClient& client, TransferResult& result);
   void carry_out(CFTPClient& client, const BrowserRequest& request);
   bool stopping() const { return stop.load(); }
   void write_log(const std::string& line) {
@@ -124,23 +124,23 @@ void BrowserManager::stop() {
 // Passive first; a connection that cannot be made (a firewall in the way of the data
 // connection, or a slow server) is tried in active mode, then once more passively with a
 // shorter connect time. Whatever works last stays the process-wide mode.
-bool BrowserManager::Run::connect_main(CFTPClient& client, int& result) {
+bool BrowserManager::Run::connect_main(CFTPClient& client, TransferResult& result) {
   const std::string url = base_url + "/";
   std::string listing;
   SetActiveMode(false);
   result = client.FTPList(url, listing, kListTimeoutSeconds, true);
-  if (result == 0) return true;
+  if (result.ok()) return true;
   if (!connection_failed(result) || stopping()) return false;
   write_log("FTP Browser unable to connect. Firewall problem? Switching mode\n");
   SetActiveMode(true);
   result = client.FTPList(url, listing, kListTimeoutSeconds, true);
-  if (result == 0) return true;
+  if (result.ok()) return true;
   if (stopping()) return false;
   write_log("FTP Browser: Unable to connect. Increasing timeout, switching mode\n");
   client.connect_timeout = 15;
   SetActiveMode(false);
   result = client.FTPList(url, listing, kListTimeoutSeconds, true);
-  return result == 0;
+  return result.ok();
 }
 
 void BrowserManager::Run::work(int number) {
@@ -148,13 +148,13 @@ void BrowserManager::Run::work(int number) {
     CFTPClient client;
     client.interrupt = &interrupt;
     client.Open();
-    int result = 0;
+    TransferResult result;
     bool connected;
     if (number < 0) {
       connected = connect_main(client, result);
     } else {
       result = client.FTPChangeDir(base_url + "/", "", true);
-      connected = result == 0;
+      connected = result.ok();
     }
     BrowserEvent e;
     e.kind = BrowserEvent::connected;
@@ -182,7 +182,7 @@ void BrowserManager::Run::carry_out(CFTPClient& client, const BrowserRequest& r)
   e.urgent = r.urgent;
   if (r.kind == BrowserRequest::make_folder) {
     e.result = client.FTPMkDir(url, r.name, true);
-    if (e.result == 0) {
+    if (e.result.ok()) {
       e.kind = BrowserEvent::created;
       e.name = r.name;
     } else {
@@ -195,7 +195,7 @@ void BrowserManager::Run::carry_out(CFTPClient& client, const BrowserRequest& r)
   }
   std::string listing;
   e.result = client.FTPList(url, listing, kListTimeoutSeconds, true);
-  if (e.result != 0) {
+  if (!e.result.ok()) {
     e.kind = BrowserEvent::failed;
     e.text = listing_failure_text(e.result, r.path, client.GetLastResponse());
     write_log(e.text);
@@ -207,7 +207,7 @@ void BrowserManager::Run::carry_out(CFTPClient& client, const BrowserRequest& r)
   e.kind = BrowserEvent::listed;
   for (ListingEntry& entry : visible_entries(parsed)) {
     // A link is only worth showing when it leads into a folder.
-    if (entry.kind == ListingEntry::kSpecial && client.FTPChangeDir(url, entry.name, true) != 0) {
+    if (entry.kind == ListingEntry::kSpecial && !client.FTPChangeDir(url, entry.name, true).ok()) {
       if (stopping()) return;
       continue;
     }

@@ -57,9 +57,9 @@ std::vector<ListingEntry> visible_entries(const std::vector<ListingEntry>& parse
   return out;
 }
 
-std::string listing_failure_text(int result, const std::string& path,
+std::string listing_failure_text(TransferResult result, const std::string& path,
                                  const std::string& last_reply) {
-  if (result == 9) return tr_fill("You do not have permission to access to the folder %s\n", path);
+  if (result.access_denied()) return tr_fill("You do not have permission to access to the folder %s\n", path);
   return tr("An error occured while listing a folder.\n") +
          tr("The FTP server returned the following response:\n") + last_reply;
 }
@@ -69,7 +69,7 @@ std::string folder_creation_failure_text(const std::string& last_reply) {
          tr("The FTP server returned the following response:\n") + last_reply;
 }
 
-std::string connection_failure_text(int result, const std::string& library_text) {
+std::string connection_failure_text(TransferResult result, const std::string& library_text) {
   std::string text = FTPErrorText(result);
   return text.empty() ? library_text : text;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "transfer/listing_parser.h"
+#include "transfer/transfer_result.h"
 
 namespace tv {
 
@@ -30,11 +31,11 @@ std::optional<std::string> new_folder_name(const std::string& typed);
 std::vector<ListingEntry> visible_entries(const std::vector<ListingEntry>& parsed);
 
 // Failure texts (translated).
-std::string listing_failure_text(int result, const std::string& path,
+std::string listing_failure_text(TransferResult result, const std::string& path,
                                  const std::string& last_reply);
 std::string folder_creation_failure_text(const std::string& last_reply);
 // The reason a connection failed: the message for the result code, else the library's text.
-std::string connection_failure_text(int result, const std::string& library_text);
+std::string connection_failure_text(TransferResult result, const std::string& library_text);
 // The question after a failed connection.
 std::string connection_retry_question(const std::string& reason);
 

@@ -372,7 +372,7 @@ void CFTPBrowserDlg::on_created(const tv::BrowserEvent& e) {
 
 void CFTPBrowserDlg::on_failed(const tv::BrowserEvent& e) {
   const wxTreeItemId item = item_of(e.item);
-  if (e.result == 9 && data(item))
+  if (e.result.access_denied() && data(item))
     for (auto which : {wxTreeItemIcon_Normal, wxTreeItemIcon_Selected, wxTreeItemIcon_Expanded,
                        wxTreeItemIcon_SelectedExpanded})
       tree_->SetItemImage(item, no_access, which);
