@@ -139,6 +139,9 @@ class InstallContext {
   void request_cancel(TaskId task) { runner_.request_cancel(task); }
   bool answer(QuestionId question, int value) { return runner_.answer(question, value); }
   void speed_hint(int kilobytes_per_second) { runner_.speed_hint(kilobytes_per_second); }
+  // A front end's listener that may go before the tasks reporting to it (a window): kept
+  // here until the context's tasks have stopped. GUI thread.
+  void keep_listener(std::shared_ptr<void> listener) { kept_listeners_.push_back(std::move(listener)); }
   size_t running_tasks() { return runner_.running_count(); }
   bool task_running(TaskId task) { return runner_.is_running(task); }
 
@@ -167,6 +170,7 @@ class InstallContext {
   std::atomic<int> connections_{5};
 
   ListenerSlot listener_{nullptr};
+  std::vector<std::shared_ptr<void>> kept_listeners_;
   TransferProgress upload_progress_{ProgressCategory::upload, status::package_upload, done::package_uploaded,
                                    false, false};
   TransferProgress loader_progress_{ProgressCategory::loader, status::loader_install, done::loader_ready,

@@ -19,3 +19,26 @@ class BusyCursor {
   wxWeakRef<wxWindow> wizard_, page_;
   wxCursor saved_wizard_, saved_page_;
 };
+
+// One holder's share of the busy cursor: hold and release pair up whatever the order of
+// calls, so a page that releases on every showing never ends someone else's begin.
+class BusyCursorHold {
+ public:
+  BusyCursorHold(wxWindow* wizard, wxWindow* page) : cursor_(wizard, page) {}
+  ~BusyCursorHold() { release(); }
+  void hold() {
+    if (held_) return;
+    held_ = true;
+    cursor_.begin();
+  }
+  void release() {
+    if (!held_) return;
+    held_ = false;
+    cursor_.end();
+  }
+  bool held() const { return held_; }
+
+ private:
+  BusyCursor cursor_;
+  bool held_ = false;
+};

@@ -22,22 +22,6 @@ struct PlaceholderTexts {
 
 PlaceholderTexts texts_of(PageId id) {
   switch (id) {
-    case PageId::install_type:
-      return {"Installation Type", "Where should the application go?",
-              "Here you will choose between installing onto this computer\nand onto your web "
-              "hosting account."};
-    case PageId::install_location:
-      return {"Install Location", "A folder of this computer",
-              "Here you will choose the folder of this computer\nthat the application is "
-              "installed into."};
-    case PageId::ftp_account:
-      return {"FTP Account", "Your web hosting account",
-              "Here you will enter the FTP account of your web hosting\nand the folder that the "
-              "application is uploaded into."};
-    case PageId::http:
-      return {"Web Address", "Where the web server shows the application",
-              "Here you will confirm the web address of the installation folder,\nand the "
-              "installer will test the web server."};
     case PageId::review:
       return {"Review", "Ready to install",
               "Here you will review the settings and what was found\non the server before the "

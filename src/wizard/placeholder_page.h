@@ -1,7 +1,6 @@
 #pragma once
-// The pages whose windows come later (installation type, install location, FTP account, web
-// address, review, actions, done): each keeps its place in the chain, so that the flow rules
-// already lead through it, and says what it will hold.
+// The pages whose windows come later (review, actions, done): each keeps its place in the
+// chain, so that the flow rules already lead through it, and says what it will hold.
 #include "engine/pages/navigation.h"
 
 class MyWizard;

@@ -9,6 +9,10 @@
 #include "engine/install_context.h"
 #include "platform/shell_open.h"
 #include "platform/translate.h"
+#include "wizard/ftp_account_page.h"
+#include "wizard/http_page.h"
+#include "wizard/install_location_page.h"
+#include "wizard/install_type_page.h"
 #include "wizard/intro_file_page.h"
 #include "wizard/intro_page.h"
 #include "wizard/license_page.h"
@@ -40,8 +44,11 @@ MyWizard::MyWizard(wxWindow* parent, tv::InstallContext& ctx, tv::PackageInfo& p
   pages_[static_cast<int>(PageId::intro)] = new WizardPage_Intro(this);
   pages_[static_cast<int>(PageId::license)] = new WizardPage_License(this);
   pages_[static_cast<int>(PageId::intro_file)] = new WizardPage_IntroFile(this);
-  for (PageId id : {PageId::install_type, PageId::install_location, PageId::ftp_account,
-                    PageId::http, PageId::review, PageId::actions, PageId::done})
+  pages_[static_cast<int>(PageId::install_type)] = new WizardPage_Local_Remote(this);
+  pages_[static_cast<int>(PageId::install_location)] = new WizardPage_Install_Loc(this);
+  pages_[static_cast<int>(PageId::ftp_account)] = new WizardPage_FTP_Account(this);
+  pages_[static_cast<int>(PageId::http)] = new WizardPage_HTTP(this);
+  for (PageId id : {PageId::review, PageId::actions, PageId::done})
     pages_[static_cast<int>(id)] = make_placeholder_page(this, id);
   // The intro page stays out of the page-area sizer: the sizer walks each page's Next rule, and
   // the intro page's has effects. Its size counts all the same.
@@ -143,8 +150,8 @@ PageId MyWizard::page_id(const wxWizardPage* p) const {
 }
 
 bool MyWizard::this_machine() const {
-  // Until the installation type page has its own choice, the settings' target stands for it.
-  return !ctx_.settings().remote;
+  auto* type = dynamic_cast<WizardPage_Local_Remote*>(page(PageId::install_type));
+  return type && type->this_machine();
 }
 
 int MyWizard::ask(const std::string& text, long style) {
@@ -245,4 +252,16 @@ wxWizardPage* WizardChainPage::GetPrev() const {
 
 wxWizardPage* WizardChainPage::GetNext() const {
   return wizard_->page(wizard_->frame().next(id_, wizard_->this_machine()));
+}
+
+void WizardChainPage::enter_goes_next() {
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+    const int key = e.GetKeyCode();
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && e.GetModifiers() == wxMOD_NONE &&
+        !wxDynamicCast(wxWindow::FindFocus(), wxButton)) {
+      if (wizard_->next_button()->IsEnabled()) wizard_->simulate_next();
+      return;
+    }
+    e.Skip();
+  });
 }

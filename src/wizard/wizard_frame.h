@@ -90,6 +90,9 @@ class WizardChainPage : public wxWizardPageSimple {
   tv::PageId id() const { return id_; }
 
  protected:
+  // Enter anywhere on the page but on a button is Next (a button takes it as its click).
+  void enter_goes_next();
+
   MyWizard* wizard_;
 
  private:

@@ -25,14 +25,25 @@ TEST(HiDpi, EveryPageFitsAtDoubleScale) {
   WizardRig rig(installer, "de_DE.UTF-8");
   MyWizard& w = rig.wizard();
   ASSERT_EQ(w.GetContentScaleFactor(), 2.0) << "run with GDK_SCALE=2";
-  const char* shots[] = {"20-intro-hidpi", "21-license-hidpi", "22-introfile-hidpi"};
-  for (const char* shot : shots) {
+  auto check = [&](const char* shot) {
     EXPECT_TRUE(wxDisplay(&w).GetClientArea().Contains(w.GetScreenRect())) << shot;
     for (const std::string& c : clipped_controls(&w)) ADD_FAILURE() << shot << ": " << c;
     EXPECT_TRUE(screenshot(&w, shot));
+  };
+  const char* shots[] = {"20-intro-hidpi", "21-license-hidpi", "22-introfile-hidpi",
+                         "23-installtype-hidpi"};
+  for (const char* shot : shots) {
+    check(shot);
     if (rig.shown() == PageId::license) choose(rig.page<WizardPage_License>(PageId::license)->accept());
     rig.next();
   }
+  ASSERT_EQ(rig.shown(), PageId::ftp_account);
+  check("24-ftpaccount-hidpi");
+  // The other target pages without their checks: shown as Back shows them.
+  w.ShowPage(w.page(PageId::install_location), false);
+  check("25-installlocation-hidpi");
+  w.ShowPage(w.page(PageId::http), false);
+  check("26-http-hidpi");
 }
 
 }  // namespace

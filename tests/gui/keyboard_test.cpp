@@ -10,7 +10,10 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include "gui/target_rig.h"
 #include "gui/wizard_rig.h"
+#include "wizard/ftp_account_page.h"
+#include "wizard/install_type_page.h"
 #include "wizard/license_page.h"
 
 namespace guitest {
@@ -81,6 +84,47 @@ TEST(Keyboard, TabVisitsThePageThenTheButtons) {
   EXPECT_LT(at(w.cancel_button()), at(w.help_button()));
   EXPECT_LT(at(w.help_button()), at(w.back_button()));
   EXPECT_LT(at(w.back_button()), static_cast<long>(visited.size()));
+}
+
+// The account fields take typing and Tab from one to the next (the port only digits), and
+// Enter in a field is Next: here it meets the absolute folder.
+TEST(Keyboard, FtpAccountFieldsTakeTypingAndEnterIsNext) {
+  TargetRig t;
+  t.next();
+  ASSERT_EQ(t.shown(), PageId::install_type);
+  take_keyboard(t.wizard());
+  t.install_type()->panel()->remote->SetFocus();
+  settle();
+  key(WXK_RETURN);
+  ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::ftp_account; }, 2000))
+      << "Enter on the installation type page: Next";
+  Wizard_Panel_FTP_Account* p = t.ftp_account()->panel();
+  p->port->ChangeValue("");
+  p->host->SetFocus();
+  settle();
+  auto typed = [&](const char* text) {
+    wxUIActionSimulator().Text(text);
+    settle(200);
+    key(WXK_TAB);
+  };
+  typed("ftp.example.com");
+  typed("21x21");
+  typed("anna");
+  typed("pw");
+  key(WXK_TAB);  // past Change
+  wxUIActionSimulator().Text("/abs");
+  settle(200);
+  DialogScript script;
+  script.answer(wxID_OK);
+  key(WXK_RETURN);
+  ASSERT_TRUE(wait_for([&] { return !script.shown.empty(); }, 2000));
+  EXPECT_EQ(script.shown[0].message.rfind("You have entered an absolute path", 0), 0u)
+      << script.shown[0].message;
+  EXPECT_EQ(p->host->GetValue(), "ftp.example.com");
+  EXPECT_EQ(p->port->GetValue(), "2121") << "the port takes digits only";
+  EXPECT_EQ(p->user->GetValue(), "anna");
+  EXPECT_EQ(p->password->GetValue(), "pw");
+  EXPECT_EQ(p->folder->GetValue(), "/abs");
 }
 
 }  // namespace

@@ -139,12 +139,16 @@ TEST(DriverStart, GoodPackageShowsTheWizardAfterTheRelease) {
   StubSemaphore sem;
   int released = -1;
   DialogScript script;
-  const int status = run_sample(home, sem, script, [](MyWizard& w) {
+  const std::string folder = home.dir().file("www");
+  fs::create_directories(folder);
+  const int status = run_sample(home, sem, script, [&folder, &script](MyWizard& w) {
     EXPECT_EQ(std::string(w.GetTitle().utf8_str()), "Installation - Guestbook");
     screenshot(&w, "17-modal-wizard");
     // Finish on the done page: every page on the way.
     choose(dynamic_cast<WizardPage_License*>(w.page(PageId::license))->accept());
-    for (int i = 0; i < 12 && w.IsShown(); ++i) w.simulate_next();
+    for (int i = 0; i < 12 && w.current_page_id() != PageId::done && !testing::Test::HasFailure(); ++i)
+      forward(w, folder, script);
+    w.simulate_next();
   }, released);
   EXPECT_EQ(released, 1) << "released before the wizard is shown";
   EXPECT_EQ(sem.value(), 1) << "and only once";

@@ -58,6 +58,9 @@ TEST(WizardFrame, NextAndBackThroughEveryPage) {
   TestHome home;
   WizardRig rig(build_sample(home.dir().path()));
   MyWizard& w = rig.wizard();
+  const std::string folder = home.dir().file("www");
+  std::filesystem::create_directories(folder);
+  DialogScript script;
   struct Stop {
     PageId page;
     const char* shot;
@@ -74,7 +77,7 @@ TEST(WizardFrame, NextAndBackThroughEveryPage) {
       EXPECT_FALSE(w.next_button()->IsEnabled()) << "the licence is not accepted yet";
       accept_license(rig);
     }
-    rig.next();
+    forward(w, folder, script);
     ASSERT_EQ(rig.shown(), s.page) << s.shot;
     EXPECT_TRUE(w.back_button()->IsEnabled()) << s.shot;
     EXPECT_TRUE(screenshot(&w, s.shot)) << s.shot;
@@ -94,7 +97,7 @@ TEST(WizardFrame, NextAndBackThroughEveryPage) {
   // The licence stays accepted on the way back; Finish ends the wizard.
   rig.next();
   EXPECT_TRUE(w.next_button()->IsEnabled());
-  while (rig.shown() != PageId::done) rig.next();
+  while (rig.shown() != PageId::done && !HasFailure()) forward(w, folder, script);
   rig.next();
   EXPECT_FALSE(w.IsShown());
   EXPECT_EQ(w.GetReturnCode(), wxID_OK);
@@ -103,7 +106,6 @@ TEST(WizardFrame, NextAndBackThroughEveryPage) {
 TEST(WizardFrame, RemoteRoadShowsTheFtpAccountPage) {
   TestHome home;
   WizardRig rig(build_sample(home.dir().path()));
-  rig.ctx().set_remote(true);
   rig.next();
   accept_license(rig);
   rig.next();

@@ -5,11 +5,19 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+
 #include "engine/startup/startup.h"
 #include "pack.h"
 #include "platform/message_catalog.h"
 #include "platform/paths.h"
 #include "platform/translate.h"
+#include "wizard/http_page.h"
+#include "wizard/install_location_page.h"
+#include "wizard/install_type_page.h"
 
 namespace guitest {
 
@@ -75,6 +83,29 @@ void add_record(const std::string& installer, tv::InstallSettings settings,
                            {info.package_id, info.package_name, info.packager_version, product_version});
   ASSERT_TRUE(record.save());
   ASSERT_TRUE(record.store().flush());
+}
+
+void forward(MyWizard& w, const std::string& folder, DialogScript& script) {
+  using tv::PageId;
+  const PageId from = w.current_page_id();
+  switch (from) {
+    case PageId::install_type:
+      choose(dynamic_cast<WizardPage_Local_Remote*>(w.page(from))->panel()->this_machine);
+      break;
+    case PageId::install_location:
+      dynamic_cast<WizardPage_Install_Loc*>(w.page(from))->panel()->folder->SetValue(
+          wxString::FromUTF8(folder));
+      break;
+    case PageId::http:
+      dynamic_cast<WizardPage_HTTP*>(w.page(from))->panel()->no_server_yet->SetValue(true);
+      if (w.context().needs_web_address()) script.answer(wxID_OK);
+      break;
+    default: break;
+  }
+  click(w.next_button());
+  // Cancel is disabled while a page checks something in the background.
+  EXPECT_TRUE(wait_for([&] { return w.current_page_id() != from && w.cancel_button()->IsEnabled(); }))
+      << "stuck on " << tv::page_name(from);
 }
 
 WizardRig::WizardRig(const std::string& installer, const std::string& language, Rollback* rollback)

@@ -57,6 +57,12 @@ class FakeRollback : public Rollback {
   std::function<void(bool)> finished_;
 };
 
+// Next as a user gives it on the sample's local road, and the wait until the wizard has gone
+// on: this machine chosen, `folder` (which exists) as the install location (its check runs
+// in the background), the web server not running yet (`script` says OK to the question that
+// follows). The licence must be accepted first.
+void forward(MyWizard& wizard, const std::string& folder, DialogScript& script);
+
 class WizardRig {
  public:
   // `language`: the system's messages locale ("de_DE.UTF-8"), empty for none.

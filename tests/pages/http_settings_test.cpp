@@ -206,5 +206,16 @@ TEST(WebTestDriver, ResultsOfTheTest) {
   EXPECT_EQ(rig.ctx->settings().http_password, "pw");
 }
 
+TEST(WebTestDriver, TaskGoneWithoutItsResult) {
+  CheckRig rig("webtest_gone");
+  WebTest test(*rig.ctx);
+  const WebTest::Decision d = test.on_task_ended();
+  EXPECT_EQ(d.what, WebTest::Do::failed);
+  EXPECT_EQ(d.text, "The web server test ended without a result.");
+  // Its result came before its end: the test has passed.
+  test.on_done(done::web_tested, "");
+  EXPECT_EQ(test.on_task_ended().what, WebTest::Do::passed);
+}
+
 }  // namespace
 }  // namespace tv

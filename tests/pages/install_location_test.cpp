@@ -90,7 +90,7 @@ TEST(InstallLocationPage, LevelThatCannotBeMadeIsReportedAndLogged) {
   const std::string target = (base / "file" / "sub").string();
   ASSERT_EQ(page.leave(target, true).what, Leave::ask_create);
   const InstallLocation::Decision d = page.create_answered(true);
-  EXPECT_EQ(d.what, Leave::refuse);
+  EXPECT_EQ(d.what, Leave::failed);
   const std::string level = (base / "file" / "sub").string();
   EXPECT_EQ(d.text, "Unable to create folder:\n" + level + "\nNot a directory");
   EXPECT_TRUE(rig.logged("MKDIR failed:\nUnable to create folder:\n" + level + "\nNot a directory\n"));

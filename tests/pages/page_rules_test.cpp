@@ -57,6 +57,12 @@ TEST(FtpAccountFields, ReadAsTheServerWantsThem) {
   }
 }
 
+TEST(FtpAccountFields, BrowsedFolderIsRelativeToTheLoginFolder) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/", ""}, {"/public_html", "public_html"}, {"/a/b c", "a/b c"}, {"", ""}};
+  for (const auto& [chosen, field] : cases) EXPECT_EQ(browsed_ftp_folder(chosen), field) << chosen;
+}
+
 TEST(FtpAccountFields, RefusalsComeInTheirOrder) {
   struct Case {
     FtpAccountFields typed;

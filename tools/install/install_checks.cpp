@@ -107,7 +107,7 @@ InstallRun::Step InstallRun::check_target() {
   if (d.what == Leave::stay)
     return interrupts_.load() ? Step::cancelled
                               : (fail(tr("Installation cancelled.")), Step::failed);
-  if (d.what == Leave::refuse) return fail(d.text), Step::failed;
+  if (d.what == Leave::refuse || d.what == Leave::failed) return fail(d.text), Step::failed;
   return account_check(location.check());
 }
 
@@ -171,13 +171,10 @@ InstallRun::Step InstallRun::web_test() {
   using Do = tv::WebTest::Do;
   ChainEvent e;
   for (;;) {
-    switch (next_event(e, running_task_)) {
-      case Wait::interrupted: return Step::cancelled;
-      case Wait::stuck:
-        return fail(tr("The web server test ended without a result.")), Step::failed;
-      case Wait::event: break;
-    }
-    const tv::WebTest::Decision t = tv::feed(http.test(), e);
+    const Wait w = next_event(e, running_task_);
+    if (w == Wait::interrupted) return Step::cancelled;
+    const tv::WebTest::Decision t = w == Wait::stuck ? http.test().on_task_ended()
+                                                      : tv::feed(http.test(), e);
     switch (t.what) {
       case Do::show_status: console_.transient("  " + t.text); break;
       case Do::passed:

@@ -45,6 +45,10 @@ std::string ftp_account_refusal(const FtpAccountDetails& d, bool with_folder) {
   return {};
 }
 
+std::string browsed_ftp_folder(const std::string& path) {
+  return !path.empty() && path.front() == '/' ? path.substr(1) : path;
+}
+
 void store_ftp_account(InstallContext& ctx, const FtpAccountDetails& d) {
   // This is the remote target's page, also when the package skips the installation type page.
   ctx.set_remote(true);

@@ -27,6 +27,9 @@ FtpAccountDetails read_ftp_fields(const FtpAccountFields& typed);
 // folder (the folder is relative to the account's login folder). The Browse button asks
 // only for the login (`with_folder` false).
 std::string ftp_account_refusal(const FtpAccountDetails& details, bool with_folder = true);
+// The folder the FTP folder browser chose ("/" or "/a/b") as the folder field takes it:
+// relative to the login folder.
+std::string browsed_ftp_folder(const std::string& path);
 // Stores the details as the remote target's account and logs them (without the password).
 void store_ftp_account(InstallContext& ctx, const FtpAccountDetails& details);
 

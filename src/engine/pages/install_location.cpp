@@ -59,7 +59,7 @@ InstallLocation::Decision InstallLocation::create_answered(bool yes) {
   if (!yes) return {Leave::stay, {}};
   std::string message;
   if (!create_local_folder(ctx_.settings().local_dir, ctx_, message))
-    return {Leave::refuse, message};
+    return {Leave::failed, message};
   return start_check();
 }
 

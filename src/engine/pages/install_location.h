@@ -33,6 +33,7 @@ class InstallLocation {
   enum class Leave {
     allow,
     refuse,       // text: the message; stay
+    failed,       // text: what went wrong (a page adds with_retry_hint); stay
     ask_create,   // text: the Yes/No question; answer with create_answered()
     stay,         // the user said No: stay, nothing to show
     start_check,  // start check_account; its reports go to check()

@@ -1,7 +1,10 @@
 #pragma once
 // The installation type page: this machine or a remote server.
+#include <string>
+
 namespace tv {
 
+class InstallContext;
 class PackageInfo;
 
 enum class TargetChoice { remote, local, local_not_offered };
@@ -10,5 +13,16 @@ enum class TargetChoice { remote, local, local_not_offered };
 // installation is remote). A package that does not offer a local installation never shows the
 // page; a front end that names a local folder for it gets local_not_offered.
 TargetChoice choose_target(const PackageInfo& package, bool this_machine);
+
+struct InstallTypeView {
+  std::string title, subtitle, remote_choice, local_choice, hint;
+  // The choice the page starts with: the remote machine, as leaving the page without a
+  // choice would decide.
+  bool this_machine = false;
+};
+InstallTypeView install_type_view();
+
+// Leaving the page, in either direction: the target becomes what is chosen.
+void leave_install_type(InstallContext& ctx, bool this_machine);
 
 }  // namespace tv

@@ -4,6 +4,7 @@
 #include "engine/install_context.h"
 #include "engine/pages/page_helpers.h"
 #include "engine/server_probes.h"
+#include "platform/translate.h"
 
 namespace tv {
 
@@ -39,6 +40,11 @@ WebTest::Decision WebTest::on_error(ErrorCode code, const std::string& text) {
 WebTest::Decision WebTest::login_given(const std::string& user, const std::string& password) {
   ctx_.set_http_login(user, password);
   return {Do::restart, {}};
+}
+
+WebTest::Decision WebTest::on_task_ended() {
+  if (ctx_.check_flags().web_checked) return {Do::passed, {}};
+  return {Do::failed, tr("The web server test ended without a result.")};
 }
 
 }  // namespace tv

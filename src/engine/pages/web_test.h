@@ -34,6 +34,8 @@ class WebTest {
   // The login the web server asked for: kept for this run (never saved), and the test runs
   // again with it.
   Decision login_given(const std::string& user, const std::string& password);
+  // The task has gone without saying whether the web server passed.
+  Decision on_task_ended();
 
   // The step counter the status text shows.
   int steps() const { return steps_; }

@@ -1,0 +1,44 @@
+#include "wizard/page_events.h"
+
+#include <vector>
+
+#include <wx/app.h>
+
+#include "engine/install_context.h"
+
+struct PageEvents::Link {
+  Handler handler;
+  tv::ChainEventQueue* queue = nullptr;
+  bool alive = true;
+  bool draining = false;
+
+  // A handler may ask the user in a modal loop, in which the next wake arrives: that one
+  // leaves the reports queued for the loop below, so they are handled after the current one.
+  void drain() {
+    if (draining) return;
+    draining = true;
+    std::vector<tv::ChainEvent> batch;
+    while (alive && queue->drain(batch))
+      for (const tv::ChainEvent& e : batch) {
+        if (!alive) break;
+        handler(e);
+      }
+    draining = false;
+  }
+};
+
+PageEvents::PageEvents(tv::InstallContext& ctx, Handler handler)
+    : queue_(std::make_shared<tv::ChainEventQueue>()), link_(std::make_shared<Link>()) {
+  link_->handler = std::move(handler);
+  link_->queue = queue_.get();
+  ctx.keep_listener(queue_);
+  std::weak_ptr<Link> weak = link_;
+  queue_->set_wake([weak] {
+    wxTheApp->CallAfter([weak] {
+      if (auto link = weak.lock()) link->drain();
+    });
+  });
+}
+
+// A drain under way holds the link: it stops before the next report.
+PageEvents::~PageEvents() { link_->alive = false; }

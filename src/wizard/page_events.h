@@ -1,0 +1,32 @@
+#pragma once
+// A page's engine reports, on the GUI thread. Tasks report into a queue that the install
+// context keeps until its tasks have stopped; the first report of a batch wakes the page with
+// one call on the GUI thread, which hands every queued report to the page in order. Once the
+// page is gone its reports go nowhere.
+#include <functional>
+#include <memory>
+
+#include "engine/installation_chain_events.h"
+
+namespace tv {
+class InstallContext;
+}
+
+class PageEvents {
+ public:
+  using Handler = std::function<void(const tv::ChainEvent&)>;
+  PageEvents(tv::InstallContext& ctx, Handler handler);
+  ~PageEvents();
+  PageEvents(const PageEvents&) = delete;
+  PageEvents& operator=(const PageEvents&) = delete;
+
+  // What the page hands to the engine: the current EngineListener, a check task's
+  // CheckListener, the removal's RemovalListener. It hears the life of the tasks started
+  // while it is the current listener.
+  tv::ChainEventQueue& listener() { return *queue_; }
+
+ private:
+  struct Link;
+  std::shared_ptr<tv::ChainEventQueue> queue_;
+  std::shared_ptr<Link> link_;
+};

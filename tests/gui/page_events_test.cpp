@@ -1,0 +1,57 @@
+// The adapter between a page and the engine: reports pushed from a worker thread arrive later,
+// on the main thread, in order, also when a handler asks the user in a modal loop meanwhile;
+// once the page's adapter is gone they go nowhere.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "engine/install_context.h"
+#include "gui/target_rig.h"
+#include "wizard/page_events.h"
+
+namespace guitest {
+namespace {
+
+using Step = tv::CheckStep;
+
+void report_from_worker(tv::ChainEventQueue& queue, std::vector<Step> steps) {
+  std::thread([&queue, steps] {
+    for (Step step : steps) queue.OnCheckStep(step);
+  }).join();
+}
+
+TEST(PageEvents, ReportsArriveLaterOnTheMainThreadInOrder) {
+  TargetRig t;
+  std::vector<Step> seen;
+  bool all_on_main = true;
+  bool nested_done = false;
+  std::unique_ptr<PageEvents> events;
+  events = std::make_unique<PageEvents>(t.ctx(), [&](const tv::ChainEvent& e) {
+    all_on_main = all_on_main && wxIsMainThread();
+    seen.push_back(e.step);
+    if (e.step == Step::network) {
+      // A question in a modal loop, during which the worker reports again.
+      report_from_worker(events->listener(), {Step::utility_file_1});
+      settle(100);
+      nested_done = true;
+    } else if (e.step == Step::utility_file_1) {
+      EXPECT_TRUE(nested_done) << "handled inside the earlier report's modal loop";
+    }
+  });
+  report_from_worker(events->listener(), {Step::network, Step::work_folder});
+  EXPECT_TRUE(seen.empty()) << "nothing is handed over on the worker's thread";
+  ASSERT_TRUE(wait_for([&] { return seen.size() == 3; }, 5000));
+  EXPECT_EQ(seen, (std::vector<Step>{Step::network, Step::work_folder, Step::utility_file_1}));
+  EXPECT_TRUE(all_on_main);
+
+  // The page is gone: its queue stays for the tasks that still report into it.
+  tv::ChainEventQueue& queue = events->listener();
+  events.reset();
+  report_from_worker(queue, {Step::utility_file_2});
+  settle(200);
+  EXPECT_EQ(seen.size(), 3u);
+}
+
+}  // namespace
+}  // namespace guitest

@@ -1,0 +1,71 @@
+#include "gui/target_rig.h"
+
+#include "engine/install_context.h"
+#include "support/temp_dir.h"
+#include "wizard/ftp_account_page.h"
+#include "wizard/http_page.h"
+#include "wizard/install_location_page.h"
+#include "wizard/install_type_page.h"
+
+namespace guitest {
+
+namespace {
+
+const char* const kJson = R"({"package_name": "Shop", "packager_version": "3.0",
+  "product_version": "1.0", "archive_folder_name": "shop", "package_id": 77,
+  "post_install_script_path": "post-install.php",
+  "offer_local_install": true, "allow_folder_rename": true,
+  "utility_file_1": {"name": "tv-util.php", "file": "helpers/util.php"},
+  "utility_file_2": {"name": "tv-util2.php", "file": "helpers/util2.php"},
+  "setup_script": {"name": "tv-setup.php", "file": "helpers/setup.php"},
+  "encoded_test_file": {"name": "tv-encoded.php", "file": "helpers/encoded.php"},
+  "images": {"2": {"use": true, "file": "header.png"}}})";
+
+}  // namespace
+
+TargetRig::TargetRig(const std::function<void(const std::string&)>& before_wizard) {
+  values.set("encoded.version", "4.1");
+  values.set("php-version", "8.2.7");
+  const std::string folder = home.dir().file("package");
+  const std::string header = tvtest::TempDir::read_file(
+      std::string(TARVOLO_SOURCE_DIR) + "/examples/sample/images/header.png");
+  const std::string installer = build_package(
+      folder, kJson,
+      {{"app/shop/index.php", "<?php echo 'shop';"},
+       {"helpers/util.php", tvtest::helper_stub("utility", &values)},
+       {"helpers/util2.php", tvtest::helper_stub("utility2", &values)},
+       {"helpers/setup.php", tvtest::helper_stub("setup", &values)},
+       {"helpers/encoded.php", tvtest::helper_stub("encoded", &values)},
+       {"header.png", header}});
+  if (before_wizard) before_wizard(installer);
+  rig_ = std::make_unique<WizardRig>(installer);
+}
+
+TargetRig::~TargetRig() = default;
+
+WizardPage_Local_Remote* TargetRig::install_type() {
+  return rig_->page<WizardPage_Local_Remote>(tv::PageId::install_type);
+}
+WizardPage_Install_Loc* TargetRig::install_location() {
+  return rig_->page<WizardPage_Install_Loc>(tv::PageId::install_location);
+}
+WizardPage_FTP_Account* TargetRig::ftp_account() {
+  return rig_->page<WizardPage_FTP_Account>(tv::PageId::ftp_account);
+}
+WizardPage_HTTP* TargetRig::http() { return rig_->page<WizardPage_HTTP>(tv::PageId::http); }
+
+void TargetRig::go_to_target(bool remote) {
+  next();
+  ASSERT_EQ(shown(), tv::PageId::install_type);
+  choose(remote ? install_type()->panel()->remote : install_type()->panel()->this_machine);
+  next();
+  ASSERT_EQ(shown(), remote ? tv::PageId::ftp_account : tv::PageId::install_location);
+}
+
+std::string TargetRig::log() const {
+  std::string text;
+  rig_->ctx().log().read_all(text);
+  return text;
+}
+
+}  // namespace guitest

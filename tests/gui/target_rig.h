@@ -1,0 +1,67 @@
+#pragma once
+// A package for the target pages (this machine offered, a post-install script, so the web
+// address page is shown, and the PHP fixture as its helper scripts) in a wizard of its own,
+// and the way to work a modal dialog from inside its modal loop.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <wx/app.h>
+#include <wx/dialog.h>
+
+#include <gtest/gtest.h>
+
+#include "gui/wizard_rig.h"
+#include "support/helper_scripts.h"
+
+class WizardPage_FTP_Account;
+class WizardPage_HTTP;
+class WizardPage_Install_Loc;
+class WizardPage_Local_Remote;
+
+namespace guitest {
+
+class TargetRig {
+ public:
+  // `before_wizard` runs on the built installer before the wizard starts (to add records).
+  explicit TargetRig(const std::function<void(const std::string& installer)>& before_wizard = {});
+  ~TargetRig();
+
+  WizardRig& rig() { return *rig_; }
+  MyWizard& wizard() { return rig_->wizard(); }
+  tv::InstallContext& ctx() { return rig_->ctx(); }
+  tv::PageId shown() const { return rig_->shown(); }
+  void next() { rig_->next(); }
+
+  WizardPage_Local_Remote* install_type();
+  WizardPage_Install_Loc* install_location();
+  WizardPage_FTP_Account* ftp_account();
+  WizardPage_HTTP* http();
+
+  // From the intro page to the FTP account page (remote) or the install location page.
+  void go_to_target(bool remote);
+  std::string log() const;
+
+  TestHome home;
+  tvtest::HelperValues values;
+
+ private:
+  std::unique_ptr<WizardRig> rig_;
+};
+
+// Lets the next modal dialog of type D come up and runs `work` inside its modal loop; `work`
+// ends it (with a click on one of its buttons). Another dialog fails the test.
+template <class D>
+void work_dialog(DialogScript& script, std::function<void(D&)> work) {
+  script.other = [work](wxDialog* d) -> int {
+    auto* dialog = dynamic_cast<D*>(d);
+    if (!dialog) {
+      ADD_FAILURE() << "unexpected dialog " << d->GetName().utf8_str();
+      return wxID_CANCEL;
+    }
+    wxTheApp->CallAfter([dialog, work] { work(*dialog); });
+    return wxID_NONE;
+  };
+}
+
+}  // namespace guitest
