@@ -79,16 +79,16 @@ int main(int argc, char** argv) {
     auto t0 = Clock::now();
     tv::CFTPClient client;
     client.Open();
-    int failures = client.FTPMkDir(ftp.url(), "ours", true) != 0;
+    int failures = client.FTPMkDir(ftp.url(), "ours", true).number() != 0;
     std::string current_folder;
     for (const auto& n : names) {
         const std::string folder = n.substr(0, n.find('/'));
         if (folder != current_folder) {
-            failures += client.FTPMkDir(ftp.url("ours/"), folder, true) != 0;
+            failures += client.FTPMkDir(ftp.url("ours/"), folder, true).number() != 0;
             current_folder = folder;
         }
         FileSource src(source.file(n));
-        failures += client.PutFile(ftp.url("ours/" + n), &src, nullptr, bytes, true) != 0;
+        failures += client.PutFile(ftp.url("ours/" + n), &src, nullptr, bytes, true).number() != 0;
     }
     client.Close();
     const double ours = seconds_since(t0);

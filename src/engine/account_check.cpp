@@ -19,7 +19,7 @@ std::string without_line_end(std::string line) {
   return line;
 }
 
-bool connection_failed(int result) { return result == 7 || result == 28; }
+bool connection_failed(TransferResult result) { return result.cannot_connect() || result.timed_out(); }
 
 }  // namespace
 
@@ -65,7 +65,7 @@ void AccountCheck::run() {
       listener_.OnCheckFailed(ftp_.GetLastResponseCode(), ftp_.GetLastResult(),
                               CheckFailure::connection, text);
     else
-      listener_.OnCheckFailed(0, 0, CheckFailure::connection, text);
+      listener_.OnCheckFailed(0, TransferResult(), CheckFailure::connection, text);
     store_caps();
     ftp_.Close();
   };
@@ -104,7 +104,7 @@ bool AccountCheck::capability_steps(std::string& text, bool& connected, bool& cl
   connected = flags.clash_accepted;
   if (!checkpoint()) return false;
   if (!flags.clash_accepted) {
-    if (ftp_.FTPChangeDir(ftp_login_url(s_), "/", true) != 0) {
+    if (!ftp_.FTPChangeDir(ftp_login_url(s_), "/", true).ok()) {
       text = without_line_end(ftp_.GetLastResponse());
       return false;
     }
@@ -142,12 +142,12 @@ bool AccountCheck::capability_steps(std::string& text, bool& connected, bool& cl
   listener_.OnCheckStep(check_step::overwrite_files);
   const std::string probe_url = account_url_ + url_path_escape(work_file(probe.name));
   caps_.overwrite_ok =
-      ftp_.PutData(probe_url, probe.data.data(), probe.data.size(), true, true) == 0;
+      ftp_.PutData(probe_url, probe.data.data(), probe.data.size(), true, true).ok();
   if (!caps_.overwrite_ok) log("FTP Test : overwrite FAILED\n");
 
   if (!checkpoint()) return false;
   listener_.OnCheckStep(check_step::delete_files);
-  if (ftp_.FTPDelete(account_url_, work_file(probe.name), true) != 0) {
+  if (!ftp_.FTPDelete(account_url_, work_file(probe.name), true).ok()) {
     caps_.delete_ok = 0;
     text = without_line_end(ftp_.GetLastResponse());
     log("FTP Test : remove file FAILED\n");
@@ -159,7 +159,7 @@ bool AccountCheck::capability_steps(std::string& text, bool& connected, bool& cl
     log("Removing previous .htaccess\n");
     const std::string& folder = s_.package_folder_name;
     const std::string target = folder.empty() ? ".htaccess" : folder + "/.htaccess";
-    if (ftp_.FTPDelete(account_url_, target, true) != 0)
+    if (!ftp_.FTPDelete(account_url_, target, true).ok())
       log("Unable to remove .htaccess: " + ftp_.GetLastResponse());
   }
 
@@ -170,7 +170,7 @@ bool AccountCheck::capability_steps(std::string& text, bool& connected, bool& cl
     log("No need to delete tmp folder\n");
   } else {
     log("Deleting tmp folder at " + tmp);
-    if (ftp_.FTPRmDir(account_url_, tmp, true) != 0) {
+    if (!ftp_.FTPRmDir(account_url_, tmp, true).ok()) {
       log("Failed!\n");
       log("FTP Test : remove dir FAILED\n");
       caps_.rmdir_ok = 0;
@@ -201,7 +201,7 @@ bool AccountCheck::upload_test(std::string& text) {
   };
   const NamedFile& probe = ctx_.package().utility_file_1;
   const std::string url = account_url_ + url_path_escape(work_file(probe.name));
-  int result = 0;
+  TransferResult result;
   for (const Rung& rung : ladder) {
     if (rung.line) {
       if (!checkpoint()) return false;
@@ -213,7 +213,7 @@ bool AccountCheck::upload_test(std::string& text) {
     if (!connection_failed(result)) break;
   }
   if (connection_failed(result)) log("Unable to connect in either active or passive mode.\n");
-  if (result != 0) {
+  if (!result.ok()) {
     text = ftp_.GetLastCurlError();
     return false;
   }
@@ -222,7 +222,7 @@ bool AccountCheck::upload_test(std::string& text) {
 }
 
 bool AccountCheck::clash_test() {
-  if (ftp_.FTPChangeDir(account_url_, s_.package_folder_name, true) != 0) return false;
+  if (!ftp_.FTPChangeDir(account_url_, s_.package_folder_name, true).ok()) return false;
   std::string listing;
   if (!list_target(listing)) return false;
   std::vector<ListingEntry> entries;
@@ -235,16 +235,16 @@ bool AccountCheck::clash_test() {
 }
 
 bool AccountCheck::list_target(std::string& out) {
-  int result = ftp_.FTPList(account_url_, out, 30, true);
-  if (result == 0) return true;
+  const TransferResult result = ftp_.FTPList(account_url_, out, 30, true);
+  if (result.ok()) return true;
   if (!connection_failed(result)) return false;
   log("FTP test listing unable to connect. Firewall problem? Switching mode\n");
   SetActiveMode(true);
-  if (ftp_.FTPList(account_url_, out, 30, true) == 0) return true;
+  if (ftp_.FTPList(account_url_, out, 30, true).ok()) return true;
   log("FTP test listing: Unable to connect. Increasing timeout, switching mode\n");
   ftp_.connect_timeout = 15;
   SetActiveMode(false);
-  return ftp_.FTPList(account_url_, out, 30, true) == 0;
+  return ftp_.FTPList(account_url_, out, 30, true).ok();
 }
 
 }  // namespace tv

@@ -74,11 +74,11 @@ bool AccountCheck::create_remote_folders(std::string& text) {
 
 bool AccountCheck::create_remote_folder(const std::string& path, bool temporary,
                                         std::string& text) {
-  if (ftp_.FTPChangeDir(account_url_, path, true) == 0) {
+  if (ftp_.FTPChangeDir(account_url_, path, true).ok()) {
     log("Directory already exists : " + path);
     return true;
   }
-  if (ftp_.FTPMkDir(account_url_, path, true) != 0) {
+  if (!ftp_.FTPMkDir(account_url_, path, true).ok()) {
     log("Directory creation failed : " + path);
     text = ftp_.GetLastCurlError();
     return false;
@@ -93,13 +93,13 @@ void AccountCheck::discover_chmod(const std::string& tmp_path) {
   if (!caps_.chmod_quoting_known) {
     caps_.chmod_quoting_known = 1;
     SetChmodQuoting(true);
-    if (ftp_.FTPSetPermission(account_url_, tmp_path, "777", true) == 0) {
+    if (ftp_.FTPSetPermission(account_url_, tmp_path, "777", true).ok()) {
       caps_.chmod_quoted = 1;
       caps_.chmod_works = 1;
       log("CHMOD successful - using double quotes for path.\n");
     } else {
       SetChmodQuoting(false);
-      if (ftp_.FTPSetPermission(account_url_, tmp_path, "777", true) == 0) {
+      if (ftp_.FTPSetPermission(account_url_, tmp_path, "777", true).ok()) {
         caps_.chmod_quoted = 0;
         caps_.chmod_works = 1;
         log("CHMOD successful - not using quotes for path.\n");
@@ -121,16 +121,16 @@ void AccountCheck::create_ftp_folder_path() {
     const std::string prefix = dir.substr(0, i);
     if (prefix.empty() || prefix.back() == '/') continue;
     log("Creating install directory " + prefix);
-    if (ftp_.FTPMkDir(top, prefix, true) != 0)
+    if (!ftp_.FTPMkDir(top, prefix, true).ok())
       log("Directory creation failed : " + ftp_.GetLastCurlError());
   }
 }
 
 void AccountCheck::create_mode_test_folder() {
   const std::string path = mode_test_path(s_);
-  if (ftp_.FTPChangeDir(account_url_, path, true) == 0) return;
+  if (ftp_.FTPChangeDir(account_url_, path, true).ok()) return;
   log("Creating modetest directory at: " + path);
-  if (ftp_.FTPMkDir(account_url_, path, true) != 0) {
+  if (!ftp_.FTPMkDir(account_url_, path, true).ok()) {
     log("Test directory creation failed : " + path);
     return;
   }
@@ -178,7 +178,7 @@ bool AccountCheck::write_utility_file(const NamedFile& file, int which, std::str
   const std::string relative = work_file(file.name);
   if (s_.remote) {
     const std::string url = account_url_ + url_path_escape(relative);
-    if (ftp_.PutData(url, file.data.data(), file.data.size(), true, true) != 0) {
+    if (!ftp_.PutData(url, file.data.data(), file.data.size(), true, true).ok()) {
       text = ftp_.GetLastCurlError();
       return false;
     }

@@ -38,7 +38,7 @@ bool run_post_install_script(InstallerWorkerThread& worker, std::string& reply) 
   worker.log("Executing non-interactive post-install script at " +
              web_base_url(without_web_login(s)) + tail);
   CFTPClient client;
-  if (path.empty() || client.Get(url, reply, true) != 0) {
+  if (path.empty() || !client.Get(url, reply, true).ok()) {
     const std::string text = tr("Unable to execute post-install script:\n") +
                              (path.empty() ? tr("the script lies outside the package folder")
                                            : client.GetLastCurlError());

@@ -124,7 +124,7 @@ std::string loggable_reply(const std::string& reply) {
   return reply.size() <= kMaxLoggedReply ? reply : reply.substr(0, kMaxLoggedReply);
 }
 
-bool url_test_passes(int result) { return result != 6 && result != 7 && result != 28; }
+bool url_test_passes(TransferResult result) { return !result.unreachable(); }
 
 bool url_test(CFTPClient& client, const std::string& web_address) {
   std::string body;
@@ -133,7 +133,7 @@ bool url_test(CFTPClient& client, const std::string& web_address) {
 
 bool ping(CFTPClient& client, const std::string& url, bool retry) {
   std::string body;
-  return client.Get(url, body, retry) == 0 && is_pong(body);
+  return client.Get(url, body, retry).ok() && is_pong(body);
 }
 
 }  // namespace tv

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "state/install_settings.h"
+#include "transfer/transfer_result.h"
 
 namespace tv {
 
@@ -48,7 +49,7 @@ std::string loggable_reply(const std::string& reply);
 
 // --- requests ---
 // The URL test fails only when the host cannot be found, reached or does not answer in time.
-bool url_test_passes(int result);
+bool url_test_passes(TransferResult result);
 bool url_test(CFTPClient& client, const std::string& web_address);
 // One Get of the ping; true on "pong". The client keeps the result and response code.
 bool ping(CFTPClient& client, const std::string& url, bool retry);

@@ -111,12 +111,12 @@ void ChainEventQueue::OnWebResult(bool ok) {
   push(std::move(e));
 }
 
-void ChainEventQueue::OnCheckFailed(long response_code, int result_code, CheckFailure kind,
+void ChainEventQueue::OnCheckFailed(long response_code, TransferResult result, CheckFailure kind,
                                     const std::string& text) {
   ChainEvent e = make(ChainEvent::check_failed, text);
   e.failure = kind;
   e.response_code = response_code;
-  e.result_code = result_code;
+  e.result = result;
   push(std::move(e));
 }
 

@@ -26,7 +26,7 @@ struct ChainEvent {
     error,         // error_code, text, offer_report, is_question, link
     check_step,    // step
     web_result,    // ok
-    check_failed,  // failure, response_code, result_code, text
+    check_failed,  // failure, response_code, result, text
     prepared,
     removal_done,  // ok
     paused,
@@ -42,7 +42,7 @@ struct ChainEvent {
   Completion completion{};
   ErrorCode error_code{};
   CheckStep step{};
-  int result_code = 0;
+  TransferResult result;
   long response_code = 0;
   std::string text;
   bool offer_report = false, is_question = false, ok = false;
@@ -66,7 +66,7 @@ class ChainEventQueue : public EngineListener,
   // CheckListener
   void OnCheckStep(CheckStep code) override;
   void OnWebResult(bool ok) override;
-  void OnCheckFailed(long response_code, int result_code, CheckFailure kind,
+  void OnCheckFailed(long response_code, TransferResult result, CheckFailure kind,
                      const std::string& text) override;
   void OnPrepared() override;
   // RemovalListener

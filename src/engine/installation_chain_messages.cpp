@@ -5,18 +5,17 @@
 namespace tv {
 
 namespace {
-constexpr int result_couldnt_connect = 7;
 constexpr const char* kCheckPermissions = "Please check permissions on the target FTP server.";
 }  // namespace
 
 std::string check_failure_message(CheckFailure kind, const std::string& text,
-                                  const ServerCaps& caps, int result_code) {
+                                  const ServerCaps& caps, TransferResult result) {
   if (kind != CheckFailure::capability) return text;
   std::string m;
   if (!caps.mkdir_ok) {
     m = tr("Unable to create a folder on the FTP server.\n") +
         tr("Please check the FTP user has write permissions in the target folder.");
-  } else if (!caps.upload_ok && result_code == result_couldnt_connect) {
+  } else if (!caps.upload_ok && result.cannot_connect()) {
     // A connection problem: the server said nothing worth quoting.
     return tr("The connection failed while trying to transfer a file,\nalthough creation of a "
               "temporary folder was possible.\n\n") +

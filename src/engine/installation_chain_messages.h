@@ -12,7 +12,7 @@ namespace tv {
 // shown as it is; a missing capability becomes the message of the first failed capability
 // followed by the server's last response. Not for a clash (that is a question).
 std::string check_failure_message(CheckFailure kind, const std::string& text,
-                                  const ServerCaps& caps, int result_code);
+                                  const ServerCaps& caps, TransferResult result);
 // The question asked when the target folder is already in use.
 std::string clash_question(const std::string& package_folder_name);
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/engine_codes.h"
+#include "transfer/transfer_result.h"
 
 namespace tv {
 
@@ -50,7 +51,7 @@ class CheckListener {
   virtual ~CheckListener() = default;
   virtual void OnCheckStep(CheckStep code) = 0;
   virtual void OnWebResult(bool ok) = 0;
-  virtual void OnCheckFailed(long response_code, int result_code, CheckFailure kind,
+  virtual void OnCheckFailed(long response_code, TransferResult result, CheckFailure kind,
                              const std::string& text) = 0;
   virtual void OnPrepared() = 0;
 };

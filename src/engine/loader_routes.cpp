@@ -80,8 +80,8 @@ LoaderInstaller::Download LoaderInstaller::download(LoaderArchive& archive) {
   const std::string info_url = controller_url(host_, "info", query);
   CFTPClient client;
   std::string reply;
-  const int info_result = client.Get(info_url, reply, true);
-  const long long size = info_result == 0 ? info_reply_size(reply) : -1;
+  const TransferResult info_result = client.Get(info_url, reply, true);
+  const long long size = info_result.ok() ? info_reply_size(reply) : -1;
   if (size < 0 || size > kMaxLoaderArchive) {
     if (reply.find("LOADERS NOT AVAILABLE") != std::string::npos)
       fail(no_loader_text());
@@ -99,15 +99,15 @@ LoaderInstaller::Download LoaderInstaller::download(LoaderArchive& archive) {
   client.progress_label = "Loader Package";
   std::string bytes;
   client.Open();
-  const int result = client.GetWithProgress(dl_url, &adapter, bytes, true);
+  const TransferResult result = client.GetWithProgress(dl_url, &adapter, bytes, true);
   client.Close();
-  if (result == 42 && !adapter.oversized) {
+  if (result.aborted() && !adapter.oversized) {
     fail(LoaderFailure::cancelled);
     return Download::cancelled;
   }
-  if (result != 0 || bytes.size() != static_cast<size_t>(size)) {
+  if (!result.ok() || bytes.size() != static_cast<size_t>(size)) {
     const std::string why =
-        result != 0 && !adapter.oversized
+        !result.ok() && !adapter.oversized
             ? client.GetLastCurlError()
             : tr("The archive does not have the announced size of ") + std::to_string(size) +
                   tr(" bytes.");
@@ -201,18 +201,18 @@ bool LoaderInstaller::client_route() {
       // The loader folder itself was made before; deeper folders are made here.
       std::string name = e.name;
       if (name == std::string(kLoaderFolder) + "/") continue;
-      if (ftp.FTPMkDir(folder_url, path, true) == 0)
+      if (ftp.FTPMkDir(folder_url, path, true).ok())
         ctx_.created_folders.add({settings_, path.substr(0, path.size() - 1), false, true});
       continue;
     }
     ftp.FTPDelete(folder_url, path, true);
     EntryUpload source(archive.stream());
-    const int r = ftp.PutFile(folder_url + url_path_escape(path), &source, &adapter, e.size, true);
-    if (r == 0 || r == 42) ctx_.created_files.add({settings_, path, false, true});
-    if (r == 42) {
+    const TransferResult r = ftp.PutFile(folder_url + url_path_escape(path), &source, &adapter, e.size, true);
+    if (r.ok() || r.aborted()) ctx_.created_files.add({settings_, path, false, true});
+    if (r.aborted()) {
       fail(LoaderFailure::cancelled);
       ok = false;
-    } else if (r != 0) {
+    } else if (!r.ok()) {
       ok = fail(tr("An error occured while uploading the Loaders to the server:\n") +
                 ftp.GetLastCurlError());
     }

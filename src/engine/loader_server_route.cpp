@@ -90,10 +90,10 @@ bool LoaderInstaller::server_route() {
     client.Open();
     BodyWatcher watcher(client, ctx_.listener(), worker_);
     std::string reply;
-    const int result = client.GetWithProgress(url, &watcher, reply, true);
+    const TransferResult result = client.GetWithProgress(url, &watcher, reply, true);
     const std::string library_error = client.GetLastCurlError();
     client.Close();
-    if (result == 42 && !watcher.overflow) {
+    if (result.aborted() && !watcher.overflow) {
       // The script may have left its copy behind; the next deletion asks it to remove it.
       // Only the script: deleted by FTP as well, the second deletion would fail and be
       // reported as a file left behind.
@@ -102,7 +102,7 @@ bool LoaderInstaller::server_route() {
       fail(LoaderFailure::cancelled);
       return false;
     }
-    const bool transferred = result == 0;
+    const bool transferred = result.ok();
     log("SERVER TO SERVER TRANSFER REPORT, attempt 0::\n" + loggable_reply(reply) + "\n\n");
     if (contains(reply, "TAR ERROR")) {
       flags.loader_client_route = true;

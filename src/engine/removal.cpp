@@ -17,7 +17,7 @@ bool delete_server_paths(std::vector<std::string>& server_paths, const SettingsS
   if (server_paths.empty()) return true;
   CFTPClient client;
   std::string reply;
-  const bool ok = client.Get(delete_files_url(settings, server_paths), reply, true) == 0;
+  const bool ok = client.Get(delete_files_url(settings, server_paths), reply, true).ok();
   if (ok) server_paths.clear();
   return ok;
 }
@@ -29,8 +29,8 @@ bool delete_one(const CreatedItem& item, bool file, CFTPClient& client, TaskCont
   const SettingsSnapshot& s = item.settings;
   if (s.remote) {
     const std::string url = account_folder_url(s);
-    const int r = file ? client.FTPDelete(url, item.path, true) : client.FTPRmDir(url, item.path, true);
-    if (r == 0) return true;
+    const TransferResult r = file ? client.FTPDelete(url, item.path, true) : client.FTPRmDir(url, item.path, true);
+    if (r.ok()) return true;
     control.log("Error deleting " + item.path + ", FTP response " +
                 std::to_string(client.GetLastResponseCode()) + "\n");
     return false;

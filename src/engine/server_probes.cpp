@@ -87,7 +87,8 @@ bool Probes::upload(const NamedFile& file, const char* what) {
     if (shown.back() != '/') shown += '/';
     log(std::string("Uploading ") + what + " to " + shown + relative + "\n");
     ok = client_.PutData(account + url_path_escape(relative), file.data.data(), file.data.size(),
-                         true, false) == 0;
+                         true, false)
+             .ok();
   } else {
     std::string base = s_.local_dir;
     if (!base.empty() && base.back() != '/') base += '/';
@@ -104,7 +105,7 @@ bool Probes::upload(const NamedFile& file, const char* what) {
 
 bool Probes::ask(const std::string& command, const char* suffix, std::string& reply) {
   reply.clear();
-  if (client_.Get(setup_request_url(s_, command), reply, true) == 0) return true;
+  if (client_.Get(setup_request_url(s_, command), reply, true).ok()) return true;
   log("Error testing server caps - " + setup_script_url(shown_) + suffix);
   reply.clear();
   return false;
@@ -185,7 +186,7 @@ bool Probes::loader_version_probe() {
   log("Encoded PHP script URL : " + encoded_shown + "\n");
   status(loader_version);
   std::string reply;
-  if (client_.Get(encoded_url + "?cmd=version", reply, true) != 0) {
+  if (!client_.Get(encoded_url + "?cmd=version", reply, true).ok()) {
     log("Error testing server caps - " + encoded_shown + "\n");
     return false;
   }
@@ -204,7 +205,7 @@ bool Probes::uname_probe() {
   const std::string setup_shown = setup_script_url(shown_);
   log("Config script URL: " + setup_shown + "\n");
   std::string reply;
-  if (client_.Get(setup_request_url(s_, "uname"), reply, true) != 0) {
+  if (!client_.Get(setup_request_url(s_, "uname"), reply, true).ok()) {
     log("Error testing server caps - " + setup_shown + "\n");
     return false;
   }

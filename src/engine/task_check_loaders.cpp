@@ -35,8 +35,8 @@ void create_loader_folder(InstallContext& ctx, LoaderInstaller& in) {
   const std::string url = account_folder_url(s);
   CFTPClient ftp;
   ftp.Open();
-  if (ftp.FTPChangeDir(url, path, true) != 0) {
-    if (ftp.FTPMkDir(url, path, true) != 0)
+  if (!ftp.FTPChangeDir(url, path, true).ok()) {
+    if (!ftp.FTPMkDir(url, path, true).ok())
       in.log("Creation failed : " + path);
     else
       ctx.created_folders.add({s, path, false, true});
@@ -58,7 +58,7 @@ std::string find_host(InstallerWorkerThread& worker, LoaderInstaller& in) {
       in.log("Testing loader controller script at URL: " + url);
       CFTPClient client;
       std::string reply;
-      if (client.Get(url, reply, true) == 0 && reply == "OK") return host;
+      if (client.Get(url, reply, true).ok() && reply == "OK") return host;
     }
     static const char* const pieces[] = {
         "An Veltrax Loader is required to complete installation.\n",
@@ -82,7 +82,7 @@ bool test_loader(InstallContext& ctx, LoaderInstaller& in) {
   for (;;) {
     CFTPClient client;
     std::string reply;
-    if (client.Get(url, reply, true) != 0) {
+    if (!client.Get(url, reply, true).ok()) {
       in.log("Error testing encoded script - " + shown);
       if (!in.ask(tr("An error occured running a test script on the server:\n") +
                       client.GetLastCurlError() + "\n",
@@ -100,7 +100,7 @@ bool test_loader(InstallContext& ctx, LoaderInstaller& in) {
   in.log("Loaders transferred, but they did not work.\n");
   CFTPClient client;
   std::string rtl;
-  if (client.Get(setup_request_url(s, "testrtl"), rtl, true) != 0)
+  if (!client.Get(setup_request_url(s, "testrtl"), rtl, true).ok())
     in.log("Error testing rtl: " + client.GetLastCurlError());
   in.log("Output from RTL tester follows:\n" + loggable_reply(rtl));
   in.report(tr("Application files have now been uploaded and installed.\n") +

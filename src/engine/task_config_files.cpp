@@ -27,8 +27,6 @@ constexpr size_t kMaxConfigFile = 16u << 20;
 constexpr const char* kOpenError = "Unable to open configuration file at:\n";
 constexpr const char* kWriteError = "Unable to open configuration file for writing at:\n";
 
-bool login_refused(int result) { return result == 10 || result == 67; }
-
 void report(InstallContext& ctx, ErrorCode code, const std::string& text) {
   if (EngineListener* l = ctx.listener()) l->OnError(code, text, false, false, -1);
 }
@@ -51,10 +49,10 @@ std::string retrieval_failure(const SettingsSnapshot& s, CFTPClient& client) {
       tr("An error occured while retrieving the configuration files:\n") +
       client.GetLastCurlError();
   const std::string url = account_folder_url(s);
-  if (client.FTPChangeDir(url, "", true) != 0)
+  if (!client.FTPChangeDir(url, "", true).ok())
     return tr("An error occured while connecting to the FTP server:\n") +
            client.GetLastCurlError();
-  if (client.FTPChangeDir(url, s.package_folder_name, true) != 0)
+  if (!client.FTPChangeDir(url, s.package_folder_name, true).ok())
     return tr_fill("The package folder '%s'\ncould not be found on the FTP server.\n\nIt may be "
                    "necessary to reinstall the application.",
                    s.package_folder_name);
@@ -105,14 +103,14 @@ bool retrieve_config(InstallerWorkerThread& worker) {
       continue;
     }
     std::string content;
-    const int r =
+    const TransferResult r =
         client.GetWithProgress(account_folder_url(s) + url_path_escape(path), nullptr, content, true);
-    if (r == 0) {
+    if (r.ok()) {
       file.content = content;
       continue;
     }
     ok = false;
-    if (login_refused(r))
+    if (r.login_refused())
       report(ctx, error::login_refused_retrieving, "");
     else
       report(ctx, error::config_retrieve, retrieval_failure(s, client));
@@ -157,12 +155,13 @@ bool save_config(InstallerWorkerThread& worker) {
       continue;
     }
     const std::string folder = account_folder_url(s);
-    const int r = client.PutData(folder + url_path_escape(path), text.data(), text.size(), true, true);
-    if (r == 0) {
+    const TransferResult r =
+        client.PutData(folder + url_path_escape(path), text.data(), text.size(), true, true);
+    if (r.ok()) {
       if (modes_apply && !package.config_file_modes[i].empty())
         client.FTPSetPermission(folder, path, package.config_file_modes[i], true);
       file.content = text;
-    } else if (login_refused(r)) {
+    } else if (r.login_refused()) {
       report(ctx, error::login_refused_saving, "");
       if (s.remote) client.Close();
       return false;

@@ -327,44 +327,46 @@ int CFTPClient::transfer_download(const std::string& url, std::string& out, long
     return result;
 }
 
-int CFTPClient::Get(const std::string& url, std::string& out, bool retry) {
-    return transfer_download(url, out, -1, false, retry, nullptr, kMaxBodyBytes, true);
+TransferResult CFTPClient::Get(const std::string& url, std::string& out, bool retry) {
+    return TransferResult(
+        transfer_download(url, out, -1, false, retry, nullptr, kMaxBodyBytes, true));
 }
 
-int CFTPClient::GetWithProgress(const std::string& url, CTransferListener* listener,
+TransferResult CFTPClient::GetWithProgress(const std::string& url, CTransferListener* listener,
                                 std::string& out, bool keep) {
-    return transfer_download(url, out, -1, keep, true, listener, kMaxBodyBytes, false);
+    return TransferResult(
+        transfer_download(url, out, -1, keep, true, listener, kMaxBodyBytes, false));
 }
 
-int CFTPClient::FTPList(const std::string& folder_url, std::string& out, long timeout_seconds,
-                        bool keep) {
-    return transfer_download(folder_url, out, timeout_seconds, keep, false, nullptr,
-                             kMaxListingBytes, false);
+TransferResult CFTPClient::FTPList(const std::string& folder_url, std::string& out,
+                                   long timeout_seconds, bool keep) {
+    return TransferResult(transfer_download(folder_url, out, timeout_seconds, keep, false,
+                                            nullptr, kMaxListingBytes, false));
 }
 
-int CFTPClient::PutData(const std::string& file_url, const char* data, std::size_t length,
+TransferResult CFTPClient::PutData(const std::string& file_url, const char* data, std::size_t length,
                         bool retry, bool keep) {
     buffer_.assign(data, length);
     Call call(*this, keep);
-    if (!call.h) return last_result_ = CURLE_FAILED_INIT;
+    if (!call.h) return TransferResult(last_result_ = CURLE_FAILED_INIT);
     call.common(file_url, true, true, false);
     curl_easy_setopt(call.h, CURLOPT_READFUNCTION, &ClientCallbacks::read_buffer);
     curl_easy_setopt(call.h, CURLOPT_READDATA, this);
     curl_easy_setopt(call.h, CURLOPT_INFILESIZE_LARGE, curl_off_t(length));
     // The data is in memory, so every attempt sends all of it again.
     auto rewind = [this] { read_position_ = 0; };
-    if (retry) return call.perform_with_retry(rewind);
+    if (retry) return TransferResult(call.perform_with_retry(rewind));
     rewind();
-    return call.perform();
+    return TransferResult(call.perform());
 }
 
-int CFTPClient::PutFile(const std::string& file_url, CUploadSource* source,
+TransferResult CFTPClient::PutFile(const std::string& file_url, CUploadSource* source,
                         CTransferListener* listener, std::int64_t size, bool keep) {
     source_ = source;
     Call call(*this, keep);
     if (!call.h) {
         source_ = nullptr;
-        return last_result_ = CURLE_FAILED_INIT;
+        return TransferResult(last_result_ = CURLE_FAILED_INIT);
     }
     call.file_path_in_command = true;
     call.common(file_url, true, true, false);
@@ -381,21 +383,22 @@ int CFTPClient::PutFile(const std::string& file_url, CUploadSource* source,
                              progress_count);
     listener_ = nullptr;
     source_ = nullptr;
-    return result;
+    return TransferResult(result);
 }
 
-int CFTPClient::PostForm(const std::string& url, const CFormData& form, std::string& out) {
+TransferResult CFTPClient::PostForm(const std::string& url, const CFormData& form,
+                                    std::string& out) {
     Call call(*this, false);
-    if (!call.h) return last_result_ = CURLE_FAILED_INIT;
+    if (!call.h) return TransferResult(last_result_ = CURLE_FAILED_INIT);
     CURL* h = call.h;
     curl_mime* mime = curl_mime_init(h);
-    if (!mime) return last_result_ = CURLE_OUT_OF_MEMORY;
+    if (!mime) return TransferResult(last_result_ = CURLE_OUT_OF_MEMORY);
     for (const auto& f : form.fields()) {
         curl_mimepart* part = curl_mime_addpart(mime);
         if (!part || curl_mime_name(part, f.name.c_str()) != CURLE_OK ||
             curl_mime_data(part, f.value, f.length) != CURLE_OK) {
             curl_mime_free(mime);
-            return last_result_ = CURLE_OUT_OF_MEMORY;
+            return TransferResult(last_result_ = CURLE_OUT_OF_MEMORY);
         }
     }
     call.url = url;
@@ -413,7 +416,7 @@ int CFTPClient::PostForm(const std::string& url, const CFormData& form, std::str
     curl_easy_setopt(h, CURLOPT_MIMEPOST, nullptr);
     curl_mime_free(mime);
     if (result == CURLE_OK) out = buffer_;
-    return result;
+    return TransferResult(result);
 }
 
 }  // namespace tv

@@ -1,7 +1,7 @@
 #pragma once
 // CFTPClient: the one object through which the installer talks to FTP and web
-// servers. Each operation blocks the calling thread, returns the transfer
-// library's result code (0 = success) and leaves GetLastResult /
+// servers. Each operation blocks the calling thread, returns what it ended with
+// (TransferResult) and leaves GetLastResult /
 // GetLastResponseCode set. Nothing is thrown and nothing is shown.
 //
 // Two modes, chosen per call by `keep`:
@@ -14,6 +14,8 @@
 #include <chrono>
 #include <string>
 #include <vector>
+
+#include "transfer/transfer_result.h"
 
 namespace tv {
 
@@ -80,40 +82,40 @@ public:
     bool Close();
 
     // Single-shot fetch of any URL; retried only when `retry`.
-    int Get(const std::string& url, std::string& out, bool retry);
-    int GetWithProgress(const std::string& url, CTransferListener* listener, std::string& out,
+    TransferResult Get(const std::string& url, std::string& out, bool retry);
+    TransferResult GetWithProgress(const std::string& url, CTransferListener* listener, std::string& out,
                         bool keep);
     // Raw listing of a folder URL (ending in "/"); timeout_seconds -1 = none.
-    int FTPList(const std::string& folder_url, std::string& out, long timeout_seconds, bool keep);
+    TransferResult FTPList(const std::string& folder_url, std::string& out, long timeout_seconds, bool keep);
     // Succeeds when base + sub_path exists and can be entered; sends no LIST.
-    int FTPChangeDir(const std::string& base, const std::string& sub_path, bool keep);
-    int FTPMkDir(const std::string& folder_url, const std::string& name, bool keep);
-    int FTPRmDir(const std::string& folder_url, const std::string& name, bool keep);
-    int FTPDelete(const std::string& folder_url, const std::string& name, bool keep);
+    TransferResult FTPChangeDir(const std::string& base, const std::string& sub_path, bool keep);
+    TransferResult FTPMkDir(const std::string& folder_url, const std::string& name, bool keep);
+    TransferResult FTPRmDir(const std::string& folder_url, const std::string& name, bool keep);
+    TransferResult FTPDelete(const std::string& folder_url, const std::string& name, bool keep);
     // "SITE chmod MODE PATH", the path in double quotes while chmod quoting is on.
-    int FTPSetPermission(const std::string& folder_url, const std::string& path,
+    TransferResult FTPSetPermission(const std::string& folder_url, const std::string& path,
                          const std::string& mode, bool keep);
     // Raw commands, run in order after changing into the folder of folder_url.
-    int FTPQuote(const std::string& folder_url, const std::vector<std::string>& commands,
+    TransferResult FTPQuote(const std::string& folder_url, const std::vector<std::string>& commands,
                  bool keep);
-    int PutData(const std::string& file_url, const char* data, std::size_t length, bool retry,
+    TransferResult PutData(const std::string& file_url, const char* data, std::size_t length, bool retry,
                 bool keep);
-    int PutData(const std::string& file_url, const char* data, std::size_t length, bool keep) {
+    TransferResult PutData(const std::string& file_url, const char* data, std::size_t length, bool keep) {
         return PutData(file_url, data, length, true, keep);
     }
     // size -1 = unknown. With a listener: one report before (0, 0, size, 0) and,
     // on success, one after (0, 0, size, size).
-    int PutFile(const std::string& file_url, CUploadSource* source, CTransferListener* listener,
+    TransferResult PutFile(const std::string& file_url, CUploadSource* source, CTransferListener* listener,
                 std::int64_t size, bool keep);
     // Single-shot multipart POST.
-    int PostForm(const std::string& url, const CFormData& form, std::string& out);
+    TransferResult PostForm(const std::string& url, const CFormData& form, std::string& out);
 
     std::string GetLastCurlError() const;
     // Last reply line of the FTP server on the open handle, line end included;
     // empty when there is none or no handle is open.
     std::string GetLastResponse() const;
     const std::string& GetBody() const { return buffer_; }
-    int GetLastResult() const { return last_result_; }
+    TransferResult GetLastResult() const { return TransferResult(last_result_); }
     long GetLastResponseCode() const { return last_response_code_; }
 
     // Set by callers before an operation.

@@ -51,31 +51,36 @@ int CFTPClient::run_commands(const std::string& folder_url,
     return result;
 }
 
-int CFTPClient::FTPChangeDir(const std::string& base, const std::string& sub_path, bool keep) {
-    return run_commands(with_slash(base + url_path_escape(sub_path)), {}, keep);
+TransferResult CFTPClient::FTPChangeDir(
+    const std::string& base, const std::string& sub_path, bool keep) {
+    return TransferResult(run_commands(with_slash(base + url_path_escape(sub_path)), {}, keep));
 }
 
-int CFTPClient::FTPMkDir(const std::string& folder_url, const std::string& name, bool keep) {
-    return run_commands(folder_url, {"MKD " + with_slash(name)}, keep, true);
+TransferResult CFTPClient::FTPMkDir(
+    const std::string& folder_url, const std::string& name, bool keep) {
+    return TransferResult(run_commands(folder_url, {"MKD " + with_slash(name)}, keep, true));
 }
 
-int CFTPClient::FTPRmDir(const std::string& folder_url, const std::string& name, bool keep) {
-    return run_commands(folder_url, {"RMD " + with_slash(name)}, keep, true);
+TransferResult CFTPClient::FTPRmDir(
+    const std::string& folder_url, const std::string& name, bool keep) {
+    return TransferResult(run_commands(folder_url, {"RMD " + with_slash(name)}, keep, true));
 }
 
-int CFTPClient::FTPDelete(const std::string& folder_url, const std::string& name, bool keep) {
-    return run_commands(folder_url, {"DELE " + name}, keep);
+TransferResult CFTPClient::FTPDelete(
+    const std::string& folder_url, const std::string& name, bool keep) {
+    return TransferResult(run_commands(folder_url, {"DELE " + name}, keep));
 }
 
-int CFTPClient::FTPSetPermission(const std::string& folder_url, const std::string& path,
+TransferResult CFTPClient::FTPSetPermission(const std::string& folder_url, const std::string& path,
                                  const std::string& mode, bool keep) {
     const std::string target = GetChmodQuoting() ? "\"" + path + "\"" : path;
     return FTPQuote(folder_url, {"SITE chmod " + mode + " " + target}, keep);
 }
 
-int CFTPClient::FTPQuote(const std::string& folder_url, const std::vector<std::string>& commands,
+TransferResult CFTPClient::FTPQuote(const std::string& folder_url,
+                                    const std::vector<std::string>& commands,
                          bool keep) {
-    return run_commands(folder_url, commands, keep);
+    return TransferResult(run_commands(folder_url, commands, keep));
 }
 
 }  // namespace tv

@@ -1,11 +1,13 @@
 #pragma once
 #include <string>
 
+#include "transfer/transfer_result.h"
+
 namespace tv {
 
 // The user message for a transfer result code; empty when there is none, and the
 // caller then shows the library's own text (CFTPClient::GetLastCurlError).
-std::string FTPErrorText(int result);
+std::string FTPErrorText(TransferResult result);
 
 // The core's translation lookup (platform/translate.h) under the names this layer uses.
 using TransferTranslator = std::string (*)(const std::string&);

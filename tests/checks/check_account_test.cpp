@@ -184,7 +184,8 @@ TEST(CheckAccount, FailedDeleteStopsWithTheServerReply) {
   EXPECT_FALSE(a.rig.ctx->caps.delete_ok);
   EXPECT_TRUE(a.rig.ctx->caps.upload_ok);
   EXPECT_TRUE(a.rig.logged("FTP Test : remove file FAILED\n"));
-  EXPECT_EQ(check_failure_message(CheckFailure::capability, "550 Permission denied.", a.rig.ctx->caps, 21)
+  EXPECT_EQ(check_failure_message(CheckFailure::capability, "550 Permission denied.", a.rig.ctx->caps,
+                                  TransferResult(21))
                 .rfind("Unable to delete a temporary file on the FTP server,", 0),
             0u);
   // The file that could not be deleted stays listed for the clean-up.

@@ -28,8 +28,9 @@ class RecordingCheckListener : public CheckListener, public Recorder {
  public:
   void OnCheckStep(CheckStep code) override { add("step " + std::to_string(code_number(code))); }
   void OnWebResult(bool ok) override { add("web " + std::to_string(ok)); }
-  void OnCheckFailed(long response, int result, CheckFailure kind, const std::string& text) override {
-    add("failed " + std::to_string(response) + " " + std::to_string(result) + " " +
+  void OnCheckFailed(long response, TransferResult result, CheckFailure kind,
+                     const std::string& text) override {
+    add("failed " + std::to_string(response) + " " + std::to_string(result.number()) + " " +
         failure_notation(kind, text));
   }
   void OnPrepared() override { add("prepared"); }

@@ -52,8 +52,8 @@ TEST(HelperReplies, NumbersInReplies) {
 }
 
 TEST(HelperReplies, UrlTestFailsOnlyWithoutAnAnswer) {
-  for (int r : {6, 7, 28}) EXPECT_FALSE(url_test_passes(r)) << r;
-  for (int r : {0, 22, 52, 56}) EXPECT_TRUE(url_test_passes(r)) << r;
+  for (int r : {6, 7, 28}) EXPECT_FALSE(url_test_passes(TransferResult(r))) << r;
+  for (int r : {0, 22, 52, 56}) EXPECT_TRUE(url_test_passes(TransferResult(r))) << r;
 }
 
 TEST(HelperAddresses, RequestsCarryTheWorkPathAndLeaveLoginsOutOfShownCopies) {

@@ -253,7 +253,7 @@ TEST(HelperScripts, DeleteFilesReallyDeletes) {
   test::put_file(fs::path(w.root.path()) / "outside.tmp", "x");
   CFTPClient client;
   std::string reply;
-  ASSERT_EQ(client.Get(delete_files_url(s, {"loader host.tmp", "../../../outside.tmp"}), reply, true), 0);
+  ASSERT_EQ(client.Get(delete_files_url(s, {"loader host.tmp", "../../../outside.tmp"}), reply, true).number(), 0);
   EXPECT_FALSE(fs::exists(tmp / "loader host.tmp")) << reply;
   EXPECT_TRUE(fs::exists(tmp / "keep.tmp"));
   EXPECT_TRUE(fs::exists(fs::path(w.root.path()) / "outside.tmp"));

@@ -46,7 +46,7 @@ TEST(WorkerThread, CancelEndsARequestToASilentServer) {
     CFTPClient client;
     std::string out;
     started = true;
-    result = client.Get(url, out, false);
+    result = client.Get(url, out, false).number();
   };
   test::LifeRecorder life;
   TaskRunner runner;

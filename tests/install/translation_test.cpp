@@ -59,12 +59,13 @@ TEST_F(Translated, ChainQuestionsTranslateEachPieceAndKeepTheReply) {
 TEST_F(Translated, CheckFailureAndClashTexts) {
   ServerCaps caps;
   caps.mkdir_ok = 0;
-  EXPECT_EQ(check_failure_message(CheckFailure::capability, "553 Can't create", caps, 0),
+  EXPECT_EQ(check_failure_message(CheckFailure::capability, "553 Can't create", caps, TransferResult()),
             "<Unable to create a folder on the FTP server.\n>"
             "<Please check the FTP user has write permissions in the target folder.>\n\n"
             "<Last response from FTP server:\n>553 Can't create");
   // A connection problem is shown as it came; the clash marker is still recognised.
-  EXPECT_EQ(check_failure_message(CheckFailure::connection, "Couldn't connect", caps, 7),
+  EXPECT_EQ(check_failure_message(CheckFailure::connection, "Couldn't connect", caps,
+                                  TransferResult(7)),
             "Couldn't connect");
   EXPECT_EQ(clash_question("shop"),
             "<The folder '>shop<' already exists on the server.\n>"

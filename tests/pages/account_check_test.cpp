@@ -25,7 +25,7 @@ std::string apply(AccountCheck& check, const std::string& report) {
   } else if (report.rfind("failed ", 0) == 0) {
     const auto space = report.find(' ', 7);
     const auto [kind, text] = test::parse_failure_notation(report.substr(space + 1));
-    d = check.on_check_failed(0, std::stoi(report.substr(7, space - 7)), kind, text);
+    d = check.on_check_failed(0, TransferResult(std::stoi(report.substr(7, space - 7))), kind, text);
   } else if (report == "ended") {
     d = check.on_task_ended();
   }

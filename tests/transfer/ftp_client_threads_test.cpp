@@ -21,11 +21,11 @@ TEST(FtpClientThreads, ParallelKeptClientsUploadEveryFileOnce) {
             tv::CFTPClient c;
             c.Open();
             const std::string folder = "t" + std::to_string(t);
-            failures[t] += c.FTPMkDir(ftp.url(), folder, true) != 0;
+            failures[t] += c.FTPMkDir(ftp.url(), folder, true).number() != 0;
             for (int i = 0; i < kFiles; ++i) {
                 MemorySource src(folder + "-" + std::to_string(i));
                 failures[t] += c.PutFile(ftp.url(folder + "/" + std::to_string(i)), &src, nullptr,
-                                         -1, true) != 0;
+                                         -1, true).number() != 0;
             }
             c.Close();
         });

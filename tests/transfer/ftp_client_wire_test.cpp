@@ -38,12 +38,12 @@ TEST(FtpClientWire, KeptClientLogsInOnceAndSavesCwdAndType) {
     std::filesystem::create_directories(ftp.root() + "/b");
     CFTPClient c;
     ASSERT_TRUE(c.Open());
-    ASSERT_EQ(c.PutData(ftp.url("a/1.txt"), "one", 3, true), 0);
-    ASSERT_EQ(c.PutData(ftp.url("a/2.txt"), "two", 3, true), 0);
-    ASSERT_EQ(c.PutData(ftp.url("b/3.txt"), "three", 5, true), 0);
-    ASSERT_EQ(c.FTPMkDir(ftp.url("b/"), "sub", true), 0);
-    ASSERT_EQ(c.PutData(ftp.url("b/sub/4.txt"), "four", 4, true), 0);
-    ASSERT_EQ(c.PutData(ftp.url("b/sub/5.txt"), "five", 4, true), 0);
+    ASSERT_EQ(c.PutData(ftp.url("a/1.txt"), "one", 3, true).number(), 0);
+    ASSERT_EQ(c.PutData(ftp.url("a/2.txt"), "two", 3, true).number(), 0);
+    ASSERT_EQ(c.PutData(ftp.url("b/3.txt"), "three", 5, true).number(), 0);
+    ASSERT_EQ(c.FTPMkDir(ftp.url("b/"), "sub", true).number(), 0);
+    ASSERT_EQ(c.PutData(ftp.url("b/sub/4.txt"), "four", 4, true).number(), 0);
+    ASSERT_EQ(c.PutData(ftp.url("b/sub/5.txt"), "five", 4, true).number(), 0);
     c.Close();
     const Lines expected = {"USER tester", "PASS ****", "PWD",       "CWD a",       "EPSV",
                             "TYPE I",      "STOR 1.txt", "EPSV",     "STOR 2.txt",  "CWD /b",
@@ -63,14 +63,14 @@ TEST(FtpClientWire, WholePathStorLeavesTheConnectionWhereItWas) {
     ASSERT_TRUE(c.Open());
     MemorySource top("top"), one("one"), two("two");
     // The login folder is learnt with the first request; until then the folder is entered.
-    ASSERT_EQ(c.PutFile(ftp.url("top.txt"), &top, nullptr, 3, true), 0);
-    ASSERT_EQ(c.FTPMkDir(ftp.url(), "a/x", true), 0);
-    ASSERT_EQ(c.PutFile(ftp.url("a/x/1.txt"), &one, nullptr, 3, true), 0);
-    ASSERT_EQ(c.FTPChangeDir(ftp.url(), "b/", true), 0);
-    ASSERT_EQ(c.PutFile(ftp.url("a/2%20b.txt"), &two, nullptr, 3, true), 0);
+    ASSERT_EQ(c.PutFile(ftp.url("top.txt"), &top, nullptr, 3, true).number(), 0);
+    ASSERT_EQ(c.FTPMkDir(ftp.url(), "a/x", true).number(), 0);
+    ASSERT_EQ(c.PutFile(ftp.url("a/x/1.txt"), &one, nullptr, 3, true).number(), 0);
+    ASSERT_EQ(c.FTPChangeDir(ftp.url(), "b/", true).number(), 0);
+    ASSERT_EQ(c.PutFile(ftp.url("a/2%20b.txt"), &two, nullptr, 3, true).number(), 0);
     // Still in b/: a command there needs no CWD, one at the top goes back.
-    ASSERT_EQ(c.FTPMkDir(ftp.url("b/"), "c", true), 0);
-    ASSERT_EQ(c.FTPMkDir(ftp.url(), "d", true), 0);
+    ASSERT_EQ(c.FTPMkDir(ftp.url("b/"), "c", true).number(), 0);
+    ASSERT_EQ(c.FTPMkDir(ftp.url(), "d", true).number(), 0);
     c.Close();
     const Lines expected = {"USER tester",  "PASS ****",  "PWD",  "EPSV",  "TYPE I",
                             "STOR top.txt", "MKD a/x/",   "EPSV", "STOR /a/x/1.txt",
@@ -90,17 +90,17 @@ TEST(FtpClientWire, CommandOperationsSendExactCommandsAndNoDataConnection) {
     TempDir::write_file(ftp.root() + "/dir/my file", "data");
     CFTPClient c;
     ASSERT_TRUE(c.Open());
-    EXPECT_EQ(c.FTPMkDir(ftp.url(), "a", true), 0);
-    EXPECT_EQ(c.FTPMkDir(ftp.url(), "b/", true), 0);
-    EXPECT_EQ(c.FTPDelete(ftp.url(), "x.php", true), 0);
-    EXPECT_EQ(c.FTPRmDir(ftp.url(), "b", true), 0);
+    EXPECT_EQ(c.FTPMkDir(ftp.url(), "a", true).number(), 0);
+    EXPECT_EQ(c.FTPMkDir(ftp.url(), "b/", true).number(), 0);
+    EXPECT_EQ(c.FTPDelete(ftp.url(), "x.php", true).number(), 0);
+    EXPECT_EQ(c.FTPRmDir(ftp.url(), "b", true).number(), 0);
     tv::SetChmodQuoting(true);
-    EXPECT_EQ(c.FTPSetPermission(ftp.url(), "dir/my file", "777", true), 0);
+    EXPECT_EQ(c.FTPSetPermission(ftp.url(), "dir/my file", "777", true).number(), 0);
     EXPECT_EQ(file_mode(ftp.root() + "/dir/my file"), 0777);
     tv::SetChmodQuoting(false);
-    EXPECT_EQ(c.FTPSetPermission(ftp.url(), "dir/my file", "640", true), 0);
+    EXPECT_EQ(c.FTPSetPermission(ftp.url(), "dir/my file", "640", true).number(), 0);
     EXPECT_EQ(file_mode(ftp.root() + "/dir/my file"), 0640);
-    EXPECT_EQ(c.FTPQuote(ftp.url("a/"), {"MKD q1", "RMD q1"}, true), 0);
+    EXPECT_EQ(c.FTPQuote(ftp.url("a/"), {"MKD q1", "RMD q1"}, true).number(), 0);
     c.Close();
 
     const Lines expected = {"USER tester", "PASS ****", "PWD", "MKD a/", "MKD b/", "DELE x.php",
@@ -116,17 +116,17 @@ TEST(FtpClientWire, RefusedCommandIs21AndNotRetried) {
     FtpServer ftp;
     std::filesystem::create_directories(ftp.root() + "/a");
     CFTPClient c;
-    EXPECT_EQ(c.FTPMkDir(ftp.url(), "a", false), 21);  // exists already
+    EXPECT_EQ(c.FTPMkDir(ftp.url(), "a", false).number(), 21);  // exists already
     EXPECT_EQ(ftp.count("MKD"), 1);
-    EXPECT_EQ(c.FTPDelete(ftp.url(), "missing.txt", false), 21);
+    EXPECT_EQ(c.FTPDelete(ftp.url(), "missing.txt", false).number(), 21);
     EXPECT_EQ(ftp.count("DELE"), 1);
 }
 
 TEST(FtpClientWire, CommandWithLineEndIsRefusedUnsent) {
     FtpServer ftp;
     CFTPClient c;
-    EXPECT_EQ(c.FTPDelete(ftp.url(), "x\r\nRMD important", false), 2);
-    EXPECT_EQ(c.FTPMkDir(ftp.url(), std::string("a\0b", 3), false), 2);
+    EXPECT_EQ(c.FTPDelete(ftp.url(), "x\r\nRMD important", false).number(), 2);
+    EXPECT_EQ(c.FTPMkDir(ftp.url(), std::string("a\0b", 3), false).number(), 2);
     EXPECT_TRUE(ftp.commands().empty()) << ftp.log_text();
 }
 
@@ -136,9 +136,9 @@ TEST(FtpClientWire, ChmodQuotingFallbackAgainstServerRefusingQuotes) {
     TempDir::write_file(ftp.root() + "/tmp/f", "x");
     CFTPClient c;
     tv::SetChmodQuoting(true);
-    EXPECT_EQ(c.FTPSetPermission(ftp.url(), "tmp/f", "777", false), 21);
+    EXPECT_EQ(c.FTPSetPermission(ftp.url(), "tmp/f", "777", false).number(), 21);
     tv::SetChmodQuoting(false);
-    EXPECT_EQ(c.FTPSetPermission(ftp.url(), "tmp/f", "777", false), 0);
+    EXPECT_EQ(c.FTPSetPermission(ftp.url(), "tmp/f", "777", false).number(), 0);
     EXPECT_EQ(file_mode(ftp.root() + "/tmp/f"), 0777);
 }
 
@@ -146,7 +146,7 @@ TEST(FtpClientWire, ChangeDirSendsOneCwdAndNoListing) {
     FtpServer ftp;
     std::filesystem::create_directories(ftp.root() + "/public_html");
     CFTPClient c;
-    EXPECT_EQ(c.FTPChangeDir(ftp.url(), "public_html", false), 0);
+    EXPECT_EQ(c.FTPChangeDir(ftp.url(), "public_html", false).number(), 0);
     EXPECT_EQ(ftp.command_lines(),
               (Lines{"USER tester", "PASS ****", "PWD", "CWD public_html", "QUIT"}));
     EXPECT_EQ(c.GetLastResponse(), "");  // single-shot: the handle is gone
@@ -156,7 +156,7 @@ TEST(FtpClientWire, RefusedCwdIs9AndKeepsTheServersReplyLine) {
     FtpServer ftp;
     CFTPClient c;
     ASSERT_TRUE(c.Open());
-    EXPECT_EQ(c.FTPChangeDir(ftp.url(), "missing", true), 9);
+    EXPECT_EQ(c.FTPChangeDir(ftp.url(), "missing", true).number(), 9);
     const std::string reply = c.GetLastResponse();
     EXPECT_EQ(reply.substr(0, 4), "550 ") << reply;
     EXPECT_EQ(reply.substr(reply.size() - 2), "\r\n");
@@ -176,7 +176,7 @@ TEST(FtpClientWire, ListReturnsTheRawListingOfFolders) {
     std::filesystem::create_directory_symlink("www", ftp.root() + "/site/public_html");
     CFTPClient c;
     std::string listing;
-    ASSERT_EQ(c.FTPList(ftp.url("site/"), listing, 30, false), 0);
+    ASSERT_EQ(c.FTPList(ftp.url("site/"), listing, 30, false).number(), 0);
     std::vector<tv::ListingEntry> entries;
     tv::parse_listing(listing, entries);
     std::vector<std::string> folders;
@@ -192,17 +192,17 @@ TEST(FtpClientWire, ActiveModeUsesPortAndWorksWherePassiveIsRefused) {
     CFTPClient c;
     tv::SetActiveMode(false);
     c.connect_timeout = 5;
-    EXPECT_NE(c.PutData(ftp.url("p.txt"), "x", 1, false, false), 0);
+    EXPECT_NE(c.PutData(ftp.url("p.txt"), "x", 1, false, false).number(), 0);
     EXPECT_FALSE(std::filesystem::exists(ftp.root() + "/p.txt"));
     EXPECT_FALSE(tv::SetActiveMode(true));  // returns the previous setting
     ftp.clear_log();
-    EXPECT_EQ(c.PutData(ftp.url("a.txt"), "active", 6, false, false), 0);
+    EXPECT_EQ(c.PutData(ftp.url("a.txt"), "active", 6, false, false).number(), 0);
     EXPECT_EQ(TempDir::read_file(ftp.root() + "/a.txt"), "active");
     EXPECT_TRUE(has_verb(ftp, "EPRT") || has_verb(ftp, "PORT")) << ftp.log_text();
     EXPECT_FALSE(has_verb(ftp, "EPSV") || has_verb(ftp, "PASV"));
     // Commands carry no data: no PORT for them.
     ftp.clear_log();
-    EXPECT_EQ(c.FTPMkDir(ftp.url(), "d", false), 0);
+    EXPECT_EQ(c.FTPMkDir(ftp.url(), "d", false).number(), 0);
     EXPECT_FALSE(has_verb(ftp, "EPRT") || has_verb(ftp, "PORT"));
     EXPECT_TRUE(tv::SetActiveMode(false));
 }
@@ -210,10 +210,10 @@ TEST(FtpClientWire, ActiveModeUsesPortAndWorksWherePassiveIsRefused) {
 TEST(FtpClientWire, RefusedLoginIsFinalAndTheMessageSaysSo) {
     FtpServer ftp(Lines{"--refuse-login"});
     CFTPClient c;
-    const int result = c.PutData(ftp.url("f.txt"), "x", 1, true, false);
+    const int result = c.PutData(ftp.url("f.txt"), "x", 1, true, false).number();
     EXPECT_EQ(result, 67);
     EXPECT_EQ(ftp.count("USER"), 1);
-    EXPECT_EQ(tv::FTPErrorText(result), "FTP password incorrect.");
+    EXPECT_EQ(tv::FTPErrorText(tv::TransferResult(result)), "FTP password incorrect.");
 }
 
 struct RetryCase {
@@ -235,7 +235,7 @@ TEST(FtpClientWire, RetryRulesForRefusedStor) {
         CFTPClient c;
         ASSERT_TRUE(c.Open());
         MemorySource source("payload");
-        EXPECT_EQ(c.PutFile(ftp.url("f.txt"), &source, nullptr, 7, true), rc.result);
+        EXPECT_EQ(c.PutFile(ftp.url("f.txt"), &source, nullptr, 7, true).number(), rc.result);
         c.Close();
         EXPECT_EQ(ftp.count("STOR"), rc.stors) << ftp.log_text();
         // Every retry opens a fresh connection.
@@ -250,7 +250,7 @@ TEST(FtpClientWire, StartedStreamIsNotReplayed) {
     FtpServer ftp(Lines{"--drop-data-after", "1000"});
     CFTPClient c;
     MemorySource source(std::string(1 << 20, 'z'));
-    const int result = c.PutFile(ftp.url("big.bin"), &source, nullptr, 1 << 20, false);
+    const int result = c.PutFile(ftp.url("big.bin"), &source, nullptr, 1 << 20, false).number();
     EXPECT_NE(result, 0);
     EXPECT_GT(source.BytesConsumed(), 0);
     EXPECT_EQ(ftp.count("STOR"), 1) << ftp.log_text();
@@ -261,7 +261,7 @@ TEST(FtpClientWire, PutDataRetrySendsTheWholeBufferAgain) {
     std::string data(256 * 1024, '\0');
     for (size_t i = 0; i < data.size(); ++i) data[i] = char('a' + i % 26);
     CFTPClient c;
-    EXPECT_EQ(c.PutData(ftp.url("d.bin"), data.data(), data.size(), true, false), 0);
+    EXPECT_EQ(c.PutData(ftp.url("d.bin"), data.data(), data.size(), true, false).number(), 0);
     EXPECT_EQ(ftp.count("STOR"), 2) << ftp.log_text();
     EXPECT_EQ(TempDir::read_file(ftp.root() + "/d.bin"), data);
 }
@@ -276,7 +276,7 @@ TEST(FtpClientWire, PutFileProgressStartsAtZeroEndsCompleteAndCanAbort) {
     {
         MemorySource source(data);
         RecordingListener listener;
-        ASSERT_EQ(c.PutFile(ftp.url("f.bin"), &source, &listener, 300000, false), 0);
+        ASSERT_EQ(c.PutFile(ftp.url("f.bin"), &source, &listener, 300000, false).number(), 0);
         ASSERT_GE(listener.reports.size(), 2u);
         EXPECT_EQ(listener.reports.front().amounts, (std::array<double, 4>{0, 0, 300000, 0}));
         EXPECT_EQ(listener.reports.back().amounts, (std::array<double, 4>{0, 0, 300000, 300000}));
@@ -290,7 +290,7 @@ TEST(FtpClientWire, PutFileProgressStartsAtZeroEndsCompleteAndCanAbort) {
     MemorySource source(data);
     RecordingListener listener;
     listener.abort_after_bytes = 0;  // cancel once data flows
-    EXPECT_EQ(c.PutFile(ftp.url("g.bin"), &source, &listener, 300000, false), 42);
+    EXPECT_EQ(c.PutFile(ftp.url("g.bin"), &source, &listener, 300000, false).number(), 42);
     EXPECT_EQ(ftp.count("STOR"), 1);
     EXPECT_LT(TempDir::read_file(ftp.root() + "/g.bin").size(), data.size());
 }
@@ -303,17 +303,17 @@ TEST(FtpClientWire, GetFetchesFtpAndHttpAndListCapsTheBody) {
     PhpServer web(ftp.root());
     CFTPClient c;
     std::string out;
-    EXPECT_EQ(c.Get(ftp.url("hello.txt"), out, false), 0);
+    EXPECT_EQ(c.Get(ftp.url("hello.txt"), out, false).number(), 0);
     EXPECT_EQ(out, "hello ftp");
-    EXPECT_EQ(c.Get(web.url("hello.txt"), out, false), 0);
+    EXPECT_EQ(c.Get(web.url("hello.txt"), out, false).number(), 0);
     EXPECT_EQ(out, "hello ftp");
     RecordingListener listener;
-    EXPECT_EQ(c.GetWithProgress(web.url("big.php"), &listener, out, false), 0);
+    EXPECT_EQ(c.GetWithProgress(web.url("big.php"), &listener, out, false).number(), 0);
     EXPECT_EQ(out.size(), 20u << 20);
     EXPECT_FALSE(listener.reports.empty());
     // A listing is capped far above any real one: 20 MB is refused, not kept.
     std::string listing = "untouched";
-    EXPECT_EQ(c.FTPList(web.url("big.php"), listing, 30, false), 23);
+    EXPECT_EQ(c.FTPList(web.url("big.php"), listing, 30, false).number(), 23);
     EXPECT_EQ(listing, "untouched");
     EXPECT_LE(c.GetBody().size(), CFTPClient::kMaxListingBytes);
 }
@@ -331,7 +331,7 @@ TEST(FtpClientWire, PostFormSendsExactBinaryFields) {
     form.AddField("empty", "", 0);
     CFTPClient c;
     std::string out;
-    ASSERT_EQ(c.PostForm(web.url("echo.php"), form, out), 0);
+    ASSERT_EQ(c.PostForm(web.url("echo.php"), form, out).number(), 0);
     EXPECT_EQ(out, "blob=610062ff0063:6;text=782079267a:5;empty=:0;");
     EXPECT_EQ(c.GetLastResponseCode(), 200);
 }
@@ -340,8 +340,8 @@ TEST(FtpClientWire, ServerConnectionLimitsAnswer421) {
     {
         FtpServer ftp(Lines{"--refuse-after", "1"});
         CFTPClient c;
-        EXPECT_EQ(c.FTPChangeDir(ftp.url(), "", false), 0);
-        EXPECT_NE(c.FTPChangeDir(ftp.url(), "", false), 0);
+        EXPECT_EQ(c.FTPChangeDir(ftp.url(), "", false).number(), 0);
+        EXPECT_NE(c.FTPChangeDir(ftp.url(), "", false).number(), 0);
         EXPECT_EQ(c.GetLastResponseCode(), 421);
     }
     {
@@ -349,11 +349,11 @@ TEST(FtpClientWire, ServerConnectionLimitsAnswer421) {
         CFTPClient first, second;
         ASSERT_TRUE(first.Open());
         ASSERT_TRUE(second.Open());
-        EXPECT_EQ(first.FTPChangeDir(ftp.url(), "", true), 0);  // stays connected
-        EXPECT_NE(second.FTPChangeDir(ftp.url(), "", true), 0);
+        EXPECT_EQ(first.FTPChangeDir(ftp.url(), "", true).number(), 0);  // stays connected
+        EXPECT_NE(second.FTPChangeDir(ftp.url(), "", true).number(), 0);
         EXPECT_EQ(second.GetLastResponse().substr(0, 4), "421 ");
         first.Close();
-        EXPECT_TRUE(wait_until([&] { return second.FTPChangeDir(ftp.url(), "", true) == 0; },
+        EXPECT_TRUE(wait_until([&] { return second.FTPChangeDir(ftp.url(), "", true).number() == 0; },
                                std::chrono::seconds(10)));
         second.Close();
     }
@@ -366,9 +366,9 @@ TEST(FtpClientWire, EscapedLoginWithSpecialCharactersWorks) {
     FtpServer ftp(o);
     CFTPClient c;
     ASSERT_TRUE(c.Open());
-    EXPECT_EQ(c.PutData(ftp.url("f.txt"), "x", 1, true), 0);
+    EXPECT_EQ(c.PutData(ftp.url("f.txt"), "x", 1, true).number(), 0);
     EXPECT_EQ(ftp.commands().at(0).line, "USER web user@example.com");
-    EXPECT_EQ(c.FTPChangeDir(ftp.url_as(o.user, "wrong"), "", true), 67);
+    EXPECT_EQ(c.FTPChangeDir(ftp.url_as(o.user, "wrong"), "", true).number(), 67);
     for (const std::string& text : {c.GetLastResponse(), c.GetLastCurlError()})
         EXPECT_EQ(text.find("w/rd"), std::string::npos) << text;
     c.Close();

@@ -40,7 +40,7 @@ TEST(HostileReplies, OverlongReplyLineIsCappedWithItsLineEnd) {
     CFTPClient c;
     ASSERT_TRUE(c.Open());
     c.response_timeout = 5;
-    EXPECT_EQ(c.FTPChangeDir(server.url(), "sub", true), 0);
+    EXPECT_EQ(c.FTPChangeDir(server.url(), "sub", true).number(), 0);
     const std::string reply = c.GetLastResponse();
     EXPECT_EQ(reply.size(), CFTPClient::kMaxReplyLine + 1);
     EXPECT_EQ(reply.substr(0, 8), "250 AAAA");
@@ -59,7 +59,7 @@ TEST(HostileReplies, UnterminatedOrGarbageRepliesFailCleanly) {
         CFTPClient c;
         ASSERT_TRUE(c.Open());
         c.response_timeout = 2;
-        EXPECT_NE(c.FTPChangeDir(server.url(), "sub", true), 0);
+        EXPECT_NE(c.FTPChangeDir(server.url(), "sub", true).number(), 0);
         EXPECT_LE(c.GetLastResponse().size(), CFTPClient::kMaxReplyLine + 1);
         c.Close();
     }

@@ -19,15 +19,15 @@ TEST(TransferCodes, ErrorTextTable) {
         {0, ""},
         {25, ""},
     };
-    for (const auto& [code, text] : table) EXPECT_EQ(tv::FTPErrorText(code), text) << code;
+    for (const auto& [code, text] : table) EXPECT_EQ(tv::FTPErrorText(tv::TransferResult(code)), text) << code;
 }
 
 TEST(TransferCodes, ErrorTextGoesThroughTheTranslator) {
     tv::set_transfer_translator([](const std::string& s) { return "<" + s + ">"; });
-    EXPECT_EQ(tv::FTPErrorText(56),
+    EXPECT_EQ(tv::FTPErrorText(tv::TransferResult(56)),
               "<A data transfer error occured.\n><Perhaps a firewall is blocking the connection?>");
     tv::set_transfer_translator(nullptr);
-    EXPECT_EQ(tv::FTPErrorText(28), "Connection timed out.");
+    EXPECT_EQ(tv::FTPErrorText(tv::TransferResult(28)), "Connection timed out.");
 }
 
 TEST(TransferCodes, RetryStopRule) {

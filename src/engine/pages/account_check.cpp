@@ -49,13 +49,13 @@ AccountCheck::Decision AccountCheck::on_web_result(bool ok) {
   return {Do::passed, {}};
 }
 
-AccountCheck::Decision AccountCheck::on_check_failed(long, int result_code, CheckFailure kind,
+AccountCheck::Decision AccountCheck::on_check_failed(long, TransferResult result, CheckFailure kind,
                                                      const std::string& text) {
   if (passed_) return {};
   detection_reported_ = true;
   running_ = false;
   if (kind == CheckFailure::clash) return {Do::ask_clash, clash_question(ctx_.package_folder_name())};
-  return {Do::failed, check_failure_message(kind, text, ctx_.caps, result_code)};
+  return {Do::failed, check_failure_message(kind, text, ctx_.caps, result)};
 }
 
 AccountCheck::Decision AccountCheck::clash_answered(bool yes) {

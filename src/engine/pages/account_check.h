@@ -41,7 +41,7 @@ class AccountCheck {
   Decision on_check_step(CheckStep code);
   Decision on_prepared();
   Decision on_web_result(bool ok);
-  Decision on_check_failed(long response_code, int result_code, CheckFailure kind,
+  Decision on_check_failed(long response_code, TransferResult result, CheckFailure kind,
                            const std::string& text);
   Decision clash_answered(bool yes);
   // The task has gone without its last report: passed when the target was prepared (the

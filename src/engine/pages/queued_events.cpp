@@ -8,7 +8,7 @@ AccountCheck::Decision feed(AccountCheck& check, const ChainEvent& e) {
     case ChainEvent::prepared: return check.on_prepared();
     case ChainEvent::web_result: return check.on_web_result(e.ok);
     case ChainEvent::check_failed:
-      return check.on_check_failed(e.response_code, e.result_code, e.failure, e.text);
+      return check.on_check_failed(e.response_code, e.result, e.failure, e.text);
     default: return {};
   }
 }

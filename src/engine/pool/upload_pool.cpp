@@ -289,7 +289,7 @@ void UploadPool::write_log_lines(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) setup_.log->write(line);
 }
 
-void UploadPool::report_error(int result, const std::string& text) {
+void UploadPool::report_error(TransferResult result, const std::string& text) {
   {
     SemGuard hold(report_lock_);
     if (error_reported_.load()) return;
@@ -297,9 +297,9 @@ void UploadPool::report_error(int result, const std::string& text) {
     error_reported_ = true;
   }
   std::string message;
-  if (result == 7 || result == 6)
+  if (result.cannot_connect() || result.host_unknown())
     message = transfer_tr("The connection with the FTP server has been lost.\n");
-  else if (result == 28)
+  else if (result.timed_out())
     message = transfer_tr("The FTP connection timed out.");
   else
     message = transfer_tr("An error was encountered while uploading files to the FTP server.\n") +

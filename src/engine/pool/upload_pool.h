@@ -145,7 +145,7 @@ class UploadPool : public UploadPoolControl {
   // Several lines kept together in the log.
   void write_log_lines(const std::vector<std::string>& lines);
   // Only the first error of a job is reported; it pauses the pool.
-  void report_error(int result, const std::string& text);
+  void report_error(TransferResult result, const std::string& text);
   void pass_pause_gate();
   bool forward_progress(double dt, double d, double ut, double u, const std::string& label,
                         int index, int count);

@@ -125,13 +125,13 @@ bool CFTPThread::make_parents(const std::string& url, const std::string& path) {
   // The journal is kept in memory only, so entering the folder after the MKD succeeded loses
   // nothing; a refused MKD is answered by a CWD, and a folder that exists is not journaled.
   for (const std::string& prefix : mine) {
-    if (client_.FTPMkDir(url, prefix, true) == 0) {
+    if (client_.FTPMkDir(url, prefix, true).ok()) {
       pool_.journal_done(pool_.journal_add(false, prefix, 0));
       pool_.folder_exists(prefix);
       continue;
     }
     const FailedCall refused = failed_call();
-    if (client_.FTPChangeDir(url, prefix, true) == 0) {
+    if (client_.FTPChangeDir(url, prefix, true).ok()) {
       pool_.folder_exists(prefix);
       continue;
     }
@@ -162,7 +162,7 @@ bool CFTPThread::upload_file(const std::string& url, const WorkItem& item, int i
     // Most servers refuse DELE of a file that is not there, as every file new to the folder
     // is: the STOR decides, and only when it is refused too is the DELE's refusal reported.
     std::optional<FailedCall> refused_delete;
-    if (delete_first_ && client_.FTPDelete(url, item.path, true) != 0)
+    if (delete_first_ && !client_.FTPDelete(url, item.path, true).ok())
       refused_delete = failed_call();
     const std::size_t entry = pool_.journal_add(true, item.path, item.size);
     PoolEntrySource source(pool_, *this, item.path, item.size, pool_.chunk_size(), wake_ahead,
@@ -170,15 +170,16 @@ bool CFTPThread::upload_file(const std::string& url, const WorkItem& item, int i
     client_.progress_index = index;
     client_.progress_count = pool_.FileCount();
     client_.progress_label = item.path;
-    const int r = client_.PutFile(url + url_path_escape(item.path), &source, this, item.size, true);
+    const TransferResult r =
+        client_.PutFile(url + url_path_escape(item.path), &source, this, item.size, true);
     // Confirmed only once the server has the whole file, so that a restart sends it again
     // when the transfer broke after its last byte was read.
-    if (r == 0 && source.finish()) {
+    if (r.ok() && source.finish()) {
       pool_.journal_done(entry);
     } else if (source.damaged()) {
       fail("PutFile", item.path, true, transfer_tr(kUnreadable));
       return false;
-    } else if (r == 42 || pool_.stopping()) {
+    } else if (r.aborted() || pool_.stopping()) {
       return !pool_.stopping();
     } else if (refused_delete && client_.GetLastResponseCode() >= 400 &&
                source.BytesConsumed() == 0) {
@@ -189,7 +190,7 @@ bool CFTPThread::upload_file(const std::string& url, const WorkItem& item, int i
     } else {
       std::string handed = client_.GetLastResponse();
       if (client_.GetLastResponseCode() < 400)
-        handed = r == 55
+        handed = r.send_failed()
                      ? transfer_tr("Perhaps the connection has failed, or the FTP server disk is full.")
                      : client_.GetLastCurlError();
       fail("PutFile", item.path, true, handed);
@@ -236,10 +237,10 @@ void CFTPThread::run_delete() {
     pool_.pass_pause_gate();
     if (pool_.stopping()) return;
     const std::string url = account_folder_url(item.account);
-    const int r = item.is_folder() ? client_.FTPRmDir(url, item.path, true)
-                                   : client_.FTPDelete(url, item.path, true);
+    const TransferResult r = item.is_folder() ? client_.FTPRmDir(url, item.path, true)
+                                              : client_.FTPDelete(url, item.path, true);
     // What cannot be removed stays; removal goes on with the rest.
-    if (r == 0) pool_.item_done(item);
+    if (r.ok()) pool_.item_done(item);
   }
 }
 
@@ -261,7 +262,7 @@ void CFTPThread::run_permissions() {
       pool_.write_log(std::string("CHMOD ") + (item.custom ? "(custom) " : "") + mode + " " +
                       item.path + "\n");
       const std::string url = account_folder_url(item.account);
-      if (client_.FTPSetPermission(url, item.path, mode, true) != 0) {
+      if (!client_.FTPSetPermission(url, item.path, mode, true).ok()) {
         log_failure("Error in CFTPThread::ChangePermissions " + item.path + "\n", false,
                     failed_call());
         pool_.report_error(client_.GetLastResult(), client_.GetLastResponse());

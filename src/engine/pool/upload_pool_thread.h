@@ -49,7 +49,7 @@ class CFTPThread : public CTransferListener {
   bool upload_file(const std::string& url, const WorkItem& item, int index);
   // What the client said about its last call, kept when another command follows it.
   struct FailedCall {
-    int result = 0;
+    TransferResult result;
     long code = 0;
     std::string curl_error;
     std::string response;
