@@ -1,0 +1,232 @@
+// Whole installations through the wizard: from the intro page over the review page and the
+// actions page (the real installation chain and its tasks) to the done page and Finish, into a
+// folder of this machine; the files must arrive byte for byte and the record must be saved.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/gauge.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "engine/install_context.h"
+#include "gui/wizard_rig.h"
+#include "platform/record_store.h"
+#include "support/temp_dir.h"
+#include "wizard/actions_page.h"
+#include "wizard/done_page.h"
+#include "wizard/header_strip.h"
+#include "wizard/license_page.h"
+#include "wizard/review_page.h"
+
+namespace guitest {
+namespace {
+
+namespace fs = std::filesystem;
+using tv::PageId;
+
+std::string text(const wxString& s) { return std::string(s.utf8_str()); }
+std::string label(wxWindow* w) { return text(w->GetLabel()); }
+
+void expect_not_clipped(wxWindow* top, const std::string& where) {
+  for (const std::string& c : clipped_controls(top)) ADD_FAILURE() << where << ": " << c;
+}
+
+// Every regular file below `dir`, by its path relative to `dir`.
+std::map<std::string, std::string> files_below(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file())
+      out[fs::relative(e.path(), dir).string()] = tvtest::TempDir::read_file(e.path().string());
+  return out;
+}
+
+// The package's one saved installation: its step flags by name; empty when there is none.
+std::map<std::string, bool> saved_steps(const std::string& id, const std::string& name) {
+  tv::RecordStore store("Veltrax", {"Tarvolo", id, name});
+  std::map<std::string, bool> out;
+  const auto keys = store.sub_keys();
+  if (keys.size() != 1) return out;
+  store.set_path({keys[0]});
+  for (const char* s : {"package_uploaded", "product_verified", "post_install_script"})
+    out[s] = store.read_bool(std::string("step: ") + s, false);
+  return out;
+}
+
+// From the intro page to the review page on the local road into `folder`.
+void to_review(WizardRig& rig, const std::string& folder, DialogScript& script) {
+  MyWizard& w = rig.wizard();
+  for (int i = 0; i < 10 && rig.shown() != PageId::review && !testing::Test::HasFailure(); ++i) {
+    if (rig.shown() == PageId::license)
+      choose(rig.page<WizardPage_License>(PageId::license)->accept());
+    forward(w, folder, script);
+  }
+  ASSERT_EQ(rig.shown(), PageId::review);
+}
+
+TEST(Install, LocalFromIntroToDone) {
+  TestHome home;
+  WizardRig rig(build_sample(home.dir().path()));
+  RecordingOpener opener;
+  MyWizard& w = rig.wizard();
+  const std::string folder = home.dir().file("www");
+  fs::create_directories(folder);
+  DialogScript script;
+  ASSERT_NO_FATAL_FAILURE(to_review(rig, folder, script));
+
+  auto* review = rig.page<WizardPage_Review>(PageId::review);
+  EXPECT_EQ(text(review->header()->title()), "Ready to Install");
+  EXPECT_EQ(text(review->header()->subtitle()), "Installation may now proceed");
+  EXPECT_EQ(review->summary()->GetId(), 10049);
+  EXPECT_FALSE(review->summary()->IsEditable());
+  EXPECT_EQ(text(review->summary()->GetValue()),
+            "Installation type:\n\tLocal install\n\nDestination Location:\n\t" + folder +
+                "/guestbook\n\n");
+  EXPECT_EQ(label(w.next_button()), "Install");
+  EXPECT_TRUE(w.back_button()->IsEnabled());
+  EXPECT_TRUE(screenshot(&w, "50-review"));
+  expect_not_clipped(&w, "review");
+  // Back restores Next's own label; coming back shows "Install" again.
+  rig.back();
+  EXPECT_EQ(label(w.next_button()), "&Next >");
+  forward(w, folder, script);
+  ASSERT_EQ(rig.shown(), PageId::review);
+  EXPECT_EQ(label(w.next_button()), "Install");
+
+  script.shown.clear();  // the web server question on the way
+  rig.next();
+  ASSERT_NE(rig.shown(), PageId::review);
+  if (rig.shown() == PageId::actions) {
+    EXPECT_FALSE(w.next_button()->IsEnabled());
+    EXPECT_FALSE(w.back_button()->IsEnabled());
+  }
+  ASSERT_TRUE(wait_for([&] { return rig.shown() == PageId::done; }, 60000));
+  auto* actions = rig.page<WizardPage_Actions>(PageId::actions);
+  ASSERT_NE(actions->chain(), nullptr);
+  EXPECT_TRUE(actions->chain()->finished());
+  EXPECT_FALSE(actions->chain()->install_problem());
+  EXPECT_EQ(actions->shown_view().task, "Removing temporary files") << "the last step shown";
+  EXPECT_TRUE(script.shown.empty()) << script.shown.front().message;
+
+  // Every file of the package, byte for byte, and nothing of the work folder left.
+  const std::string sample = std::string(TARVOLO_SOURCE_DIR) + "/examples/sample/app/guestbook";
+  EXPECT_EQ(files_below(folder + "/guestbook"), files_below(sample));
+
+  auto* done = rig.page<WizardPage_Done>(PageId::done);
+  EXPECT_EQ(label(done->title()), "Install wizard Completed");
+  EXPECT_EQ(label(done->message()),
+            "This wizard has successfully completed all installation tasks.\nThe application "
+            "must be configured before use.\n\nClick Finish to exit the wizard and configure\n"
+            "Guestbook.\n");
+  EXPECT_TRUE(done->view_readme()->IsShown());
+  EXPECT_FALSE(done->view_readme()->GetValue());
+  EXPECT_TRUE(done->run_configuration_tool()->IsShown()) << "the sample has a configuration file";
+  EXPECT_TRUE(done->run_configuration_tool()->GetValue());
+  EXPECT_EQ(label(w.next_button()), "&Finish");
+  EXPECT_TRUE(w.next_button()->IsEnabled());
+  EXPECT_FALSE(w.back_button()->IsEnabled());
+  EXPECT_FALSE(w.cancel_button()->IsEnabled());
+  settle();
+  EXPECT_TRUE(script.shown.empty()) << "no permissions hint for a local installation";
+  EXPECT_TRUE(screenshot(&w, "52-done"));
+  expect_not_clipped(&w, "done");
+
+  done->view_readme()->SetValue(true);
+  rig.next();
+  EXPECT_FALSE(w.IsShown());
+  EXPECT_EQ(w.GetReturnCode(), wxID_OK);
+  EXPECT_TRUE(done->finished().record_saved);
+  EXPECT_TRUE(done->finished().run_configurator);
+  // The readme copy is opened; the post-install page is not: no web server was given.
+  ASSERT_EQ(opener.opened.size(), 1u);
+  EXPECT_EQ(fs::path(opener.opened[0]).filename(), "Installer-Readme-0.txt");
+  EXPECT_EQ(tvtest::TempDir::read_file(opener.opened[0]), rig.ctx().readme_text());
+  const auto steps = saved_steps("4711", "Guestbook");
+  ASSERT_FALSE(steps.empty()) << "no installation record";
+  EXPECT_TRUE(steps.at("package_uploaded"));
+  EXPECT_TRUE(steps.at("product_verified"));
+}
+
+// A package big enough to catch the actions page at work: the task is held mid-way for the
+// screenshot. Reports come much faster than the page redraws.
+TEST(Install, ActionsPageWhileFilesAreWritten) {
+  TestHome home;
+  std::map<std::string, std::string> files;
+  std::mt19937 rng(5);
+  for (int i = 0; i < 24; ++i) {
+    std::string data(1 << 20, '\0');
+    for (auto& c : data) c = static_cast<char>(rng());
+    files["app/big/data/part-" + std::to_string(i) + ".bin"] = data;
+  }
+  std::map<std::string, std::string> tree = files;
+  for (const char* helper : {"util", "util2", "setup", "encoded"})
+    tree[std::string("helpers/") + helper + ".php"] = "<?php";
+  const std::string installer = build_package(
+      home.dir().file("package"),
+      R"({"package_name": "Big", "packager_version": "3.0", "product_version": "2.0",
+          "archive_folder_name": "big", "package_id": 78, "offer_local_install": true,
+          "utility_file_1": {"name": "tv-util.php", "file": "helpers/util.php"},
+          "utility_file_2": {"name": "tv-util2.php", "file": "helpers/util2.php"},
+          "setup_script": {"name": "tv-setup.php", "file": "helpers/setup.php"},
+          "encoded_test_file": {"name": "tv-encoded.php", "file": "helpers/encoded.php"}})",
+      tree);
+  WizardRig rig(installer);
+  MyWizard& w = rig.wizard();
+  const std::string folder = home.dir().file("www");
+  fs::create_directories(folder);
+  DialogScript script;
+  ASSERT_NO_FATAL_FAILURE(to_review(rig, folder, script));
+  auto* actions = rig.page<WizardPage_Actions>(PageId::actions);
+  Wizard_Panel_Actions* p = actions->panel();
+  EXPECT_EQ(text(p->header->title()), "Installer Actions");
+  EXPECT_EQ(text(p->header->subtitle()), "Please wait while the installer carries out tasks");
+  for (wxGauge* g : {p->file_gauge, p->overall_gauge}) EXPECT_EQ(g->GetRange(), 1000);
+
+  // Hold the task once a quarter of the files is written.
+  bool held = false;
+  actions->report_seen = [&](const tv::ChainEvent& e) {
+    if (!held && e.kind == tv::ChainEvent::progress && e.report.overall_done > (6 << 20)) {
+      rig.ctx().request_pause();
+      held = true;
+    }
+  };
+  rig.next();
+  ASSERT_TRUE(wait_for([&] { return held || rig.shown() != PageId::actions; }, 60000));
+  if (held) {
+    settle(300);
+    EXPECT_EQ(label(p->task), "Unpacking files");
+    EXPECT_EQ(label(p->file_label).rfind("File ", 0), 0u) << label(p->file_label);
+    EXPECT_EQ(label(p->step).rfind("part-", 0), 0u) << label(p->step);
+    EXPECT_NE(label(p->overall_line).find("KB of 24576KB ("), std::string::npos)
+        << label(p->overall_line);
+    EXPECT_EQ(label(p->remaining), "Calculating...");
+    EXPECT_EQ(p->overall_gauge->GetValue(), actions->chain()->view().overall_gauge)
+        << "the display shows the latest figures";
+    EXPECT_TRUE(w.cancel_button()->IsEnabled());
+    EXPECT_TRUE(screenshot(&w, "51-actions"));
+    expect_not_clipped(&w, "actions");
+    rig.ctx().request_resume();
+  } else {
+    ADD_FAILURE() << "the installation ended before it could be held";
+  }
+  ASSERT_TRUE(wait_for([&] { return rig.shown() == PageId::done; }, 60000));
+  EXPECT_FALSE(actions->chain()->install_problem());
+  std::map<std::string, std::string> expected;
+  for (const auto& [name, data] : files) expected[name.substr(std::string("app/big/").size())] = data;
+  EXPECT_EQ(files_below(folder + "/big"), expected);
+  EXPECT_GT(actions->redraws(), 0);
+  EXPECT_LT(actions->redraws(), actions->reports()) << "the display is redrawn per batch of figures";
+  auto* done = rig.page<WizardPage_Done>(PageId::done);
+  EXPECT_FALSE(done->view_readme()->IsShown()) << "the package has no readme";
+  EXPECT_FALSE(done->run_configuration_tool()->IsShown()) << "nor configuration files";
+  rig.next();
+  EXPECT_EQ(w.GetReturnCode(), wxID_OK);
+  EXPECT_TRUE(done->finished().record_saved);
+  EXPECT_FALSE(saved_steps("78", "Big").empty());
+}
+
+}  // namespace
+}  // namespace guitest
