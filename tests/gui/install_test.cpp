@@ -13,7 +13,11 @@
 #include <wx/textctrl.h>
 
 #include "engine/install_context.h"
+#include "gui/target_rig.h"
 #include "gui/wizard_rig.h"
+#include "support/test_support.h"
+#include "wizard/ftp_account_page.h"
+#include "wizard/http_page.h"
 #include "platform/record_store.h"
 #include "support/temp_dir.h"
 #include "wizard/actions_page.h"
@@ -226,6 +230,74 @@ TEST(Install, ActionsPageWhileFilesAreWritten) {
   EXPECT_EQ(w.GetReturnCode(), wxID_OK);
   EXPECT_TRUE(done->finished().record_saved);
   EXPECT_FALSE(saved_steps("78", "Big").empty());
+}
+
+// A remote installation onto the loopback FTP server, whose root the PHP server serves: the
+// account check, the web test, the upload, the post-install script and its reply, the done page.
+TEST(Install, RemoteOntoTheFtpServer) {
+  std::string data(300000, '\0');
+  std::mt19937 rng(9);
+  for (auto& c : data) c = static_cast<char>(rng());
+  const std::map<std::string, std::string> app = {
+      {"app/shop/post-install.php", "<?php echo 'Shop is ready';"},
+      {"app/shop/lib/data.bin", data}};
+  TargetRig t({}, app);
+  tvtest::FtpServer ftp;
+  tvtest::PhpServer web(ftp.root());
+  fs::create_directories(fs::path(ftp.root()) / "www");
+  ASSERT_NO_FATAL_FAILURE(t.go_to_target(true));
+  MyWizard& w = t.wizard();
+  Wizard_Panel_FTP_Account* f = t.ftp_account()->panel();
+  f->host->SetValue("127.0.0.1");
+  f->port->SetValue(std::to_string(ftp.port()));
+  f->user->SetValue(wxString::FromUTF8(ftp.user()));
+  f->password->SetValue(wxString::FromUTF8(ftp.password()));
+  f->folder->SetValue("www");
+  t.next();
+  ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::http; }, 60000)) << label(f->status);
+  t.http()->panel()->address->SetValue(wxString::FromUTF8(web.url("www/")));
+  t.next();
+  ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::review; }, 60000));
+
+  auto* review = t.rig().page<WizardPage_Review>(PageId::review);
+  const std::string summary = text(review->summary()->GetValue());
+  for (const std::string& part :
+       {std::string("\tRemote install\n"), "\tHost:\t\t127.0.0.1:" + std::to_string(ftp.port()) + "\n",
+        std::string("\tPassword:\t********\n"), std::string("\tDirectory:\t\twww/shop\n"),
+        "\tDirectory URL:\t" + web.url("www/") + "\n", std::string("\tPHP Version:\t8.2.7\n")})
+    EXPECT_NE(summary.find(part), std::string::npos) << part << " in\n" << summary;
+  EXPECT_EQ(summary.find(ftp.password()), std::string::npos);
+  EXPECT_TRUE(screenshot(&w, "53-review-remote"));
+  expect_not_clipped(&w, "remote review");
+
+  DialogScript script;
+  script.answer(wxID_OK);  // the post-install script's reply
+  t.next();
+  ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::done; }, 120000))
+      << label(t.rig().page<WizardPage_Actions>(PageId::actions)->panel()->task);
+  ASSERT_EQ(script.shown.size(), 1u);
+  EXPECT_EQ(script.shown[0].message, "Shop is ready");
+  EXPECT_EQ(script.shown[0].caption, "Shop Setup");
+  EXPECT_FALSE(t.wizard().frame().install_problem);
+  const std::string shop = ftp.root() + "/www/shop";
+  EXPECT_EQ(tvtest::TempDir::read_file(shop + "/lib/data.bin"), data);
+  EXPECT_EQ(tvtest::TempDir::read_file(shop + "/post-install.php"), app.at("app/shop/post-install.php"));
+  EXPECT_EQ(tvtest::TempDir::read_file(shop + "/index.php"), "<?php echo 'shop';");
+  for (const auto& e : fs::directory_iterator(shop))
+    EXPECT_EQ(e.path().filename().string().rfind("tarvolo-work-dir", 0), std::string::npos)
+        << "the work folder is removed";
+  EXPECT_TRUE(t.ctx().step(tv::Step::package_uploaded));
+  EXPECT_TRUE(t.ctx().step(tv::Step::post_install_script));
+  auto* done = t.rig().page<WizardPage_Done>(PageId::done);
+  EXPECT_EQ(label(done->message()),
+            "This wizard has successfully completed all installation tasks.\n\nClick Finish to "
+            "exit the wizard.");
+  EXPECT_TRUE(screenshot(&w, "54-done-remote"));
+  t.next();
+  EXPECT_EQ(w.GetReturnCode(), wxID_OK);
+  EXPECT_TRUE(done->finished().record_saved);
+  EXPECT_TRUE(done->finished().post_install_page.empty()) << "the script has run already";
+  EXPECT_FALSE(saved_steps("77", "Shop").empty());
 }
 
 }  // namespace
