@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <random>
+#include <set>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -156,9 +157,14 @@ TEST(Install, LocalFromIntroToDone) {
 
 // A package big enough to catch the actions page at work: the task is held mid-way for the
 // screenshot. Reports come much faster than the page redraws.
-TEST(Install, ActionsPageWhileFilesAreWritten) {
-  TestHome home;
-  std::map<std::string, std::string> files;
+struct BigPackage {
+  std::map<std::string, std::string> files;  // "app/big/..." -> bytes
+  std::string installer;
+};
+
+BigPackage big_package(const std::string& folder) {
+  BigPackage b;
+  auto& files = b.files;
   std::mt19937 rng(5);
   for (int i = 0; i < 24; ++i) {
     std::string data(1 << 20, '\0');
@@ -169,7 +175,7 @@ TEST(Install, ActionsPageWhileFilesAreWritten) {
   for (const char* helper : {"util", "util2", "setup", "encoded"})
     tree[std::string("helpers/") + helper + ".php"] = "<?php";
   const std::string installer = build_package(
-      home.dir().file("package"),
+      folder,
       R"({"package_name": "Big", "packager_version": "3.0", "product_version": "2.0",
           "archive_folder_name": "big", "package_id": 78, "offer_local_install": true,
           "utility_file_1": {"name": "tv-util.php", "file": "helpers/util.php"},
@@ -177,7 +183,15 @@ TEST(Install, ActionsPageWhileFilesAreWritten) {
           "setup_script": {"name": "tv-setup.php", "file": "helpers/setup.php"},
           "encoded_test_file": {"name": "tv-encoded.php", "file": "helpers/encoded.php"}})",
       tree);
-  WizardRig rig(installer);
+  b.installer = installer;
+  return b;
+}
+
+TEST(Install, ActionsPageWhileFilesAreWritten) {
+  TestHome home;
+  const BigPackage big = big_package(home.dir().file("package"));
+  const auto& files = big.files;
+  WizardRig rig(big.installer);
   MyWizard& w = rig.wizard();
   const std::string folder = home.dir().file("www");
   fs::create_directories(folder);
@@ -230,6 +244,50 @@ TEST(Install, ActionsPageWhileFilesAreWritten) {
   EXPECT_EQ(w.GetReturnCode(), wxID_OK);
   EXPECT_TRUE(done->finished().record_saved);
   EXPECT_FALSE(saved_steps("78", "Big").empty());
+}
+
+// Cancel while the files are written: Yes removes what this run made (the folder that was
+// there before stays) and closes the wizard, with the removal on the actions page meanwhile.
+TEST(Install, CancelOnTheActionsPageRemovesThePartialInstallation) {
+  TestHome home;
+  const BigPackage big = big_package(home.dir().file("package"));
+  WizardRig rig(big.installer);
+  MyWizard& w = rig.wizard();
+  const std::string folder = home.dir().file("www");
+  fs::create_directories(folder);
+  tvtest::TempDir::write_file(folder + "/keep.txt", "mine");
+  DialogScript script;
+  ASSERT_NO_FATAL_FAILURE(to_review(rig, folder, script));
+  script.shown.clear();
+  auto* actions = rig.page<WizardPage_Actions>(PageId::actions);
+  bool held = false;
+  actions->report_seen = [&](const tv::ChainEvent& e) {
+    if (!held && e.kind == tv::ChainEvent::progress && e.report.overall_done > (6 << 20)) {
+      rig.ctx().request_pause();
+      held = true;
+    }
+  };
+  rig.next();
+  ASSERT_TRUE(wait_for([&] { return held || rig.shown() != PageId::actions; }, 60000));
+  ASSERT_TRUE(held) << "the installation ended before it could be held";
+  ASSERT_TRUE(fs::exists(folder + "/big"));
+  std::set<std::string> tasks;
+  script.answer(wxID_YES);
+  click(w.cancel_button());
+  ASSERT_EQ(script.shown.size(), 1u);
+  EXPECT_NE(script.shown[0].message.find("Installation is not complete."), std::string::npos);
+  ASSERT_TRUE(wait_for([&] {
+    tasks.insert(label(actions->panel()->task));
+    return !w.IsShown();
+  }, 60000));
+  EXPECT_EQ(w.GetReturnCode(), wxID_CANCEL);
+  EXPECT_FALSE(tasks.count("Removing temporary files")) << "the chain stopped at Cancel";
+  EXPECT_TRUE(w.frame().rollback_active());
+  EXPECT_FALSE(fs::exists(folder + "/big")) << "what this run made is removed";
+  EXPECT_EQ(tvtest::TempDir::read_file(folder + "/keep.txt"), "mine") << "what was there stays";
+  EXPECT_EQ(script.shown.size(), 1u) << "everything was removed: no warning";
+  EXPECT_TRUE(saved_steps("78", "Big").empty()) << "no record of a cancelled installation";
+  EXPECT_EQ(BusyCursor::depth(), 0);
 }
 
 // A remote installation onto the loopback FTP server, whose root the PHP server serves: the
