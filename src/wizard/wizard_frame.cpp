@@ -219,6 +219,11 @@ void MyWizard::start_rollback() {
 // The close box is Cancel, also while Cancel itself is disabled during the rollback (the
 // dialog's own close handling would only click an enabled Cancel button).
 void MyWizard::on_close(wxCloseEvent& event) {
+  if (frame_.close_finishes(current_page_id()) && event.CanVeto()) {
+    event.Veto();
+    simulate_next();
+    return;
+  }
   wxWindow* target = GetCurrentPage() ? static_cast<wxWindow*>(GetCurrentPage()) : this;
   wxWizardEvent cancel(wxEVT_WIZARD_CANCEL, GetId(), false, GetCurrentPage());
   if (!target->GetEventHandler()->ProcessEvent(cancel) || cancel.IsAllowed() || !event.CanVeto())

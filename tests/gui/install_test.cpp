@@ -240,8 +240,14 @@ TEST(Install, ActionsPageWhileFilesAreWritten) {
   auto* done = rig.page<WizardPage_Done>(PageId::done);
   EXPECT_FALSE(done->view_readme()->IsShown()) << "the package has no readme";
   EXPECT_FALSE(done->run_configuration_tool()->IsShown()) << "nor configuration files";
-  rig.next();
+  // The close box on the done page is Finish: the complete installation stays.
+  DialogScript none;
+  w.Close();
+  EXPECT_TRUE(none.shown.empty()) << none.shown.front().message;
+  EXPECT_FALSE(w.IsShown());
   EXPECT_EQ(w.GetReturnCode(), wxID_OK);
+  EXPECT_FALSE(w.frame().rollback_active());
+  EXPECT_EQ(files_below(folder + "/big").size(), files.size());
   EXPECT_TRUE(done->finished().record_saved);
   EXPECT_FALSE(saved_steps("78", "Big").empty());
 }

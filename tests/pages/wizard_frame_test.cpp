@@ -107,8 +107,10 @@ TEST(WizardFrameDecisions, BackIsOfferedBeforeTheInstallationOnly) {
       {PageId::done, false},
   };
   for (const Case& c : cases) EXPECT_EQ(f.back_enabled(c.page, true), c.back) << page_name(c.page);
+  for (const Case& c : cases) EXPECT_EQ(f.close_finishes(c.page), c.page == PageId::done);
   f.answer_cancel(true);
   for (const Case& c : cases) EXPECT_FALSE(f.back_enabled(c.page, true)) << page_name(c.page);
+  EXPECT_FALSE(f.close_finishes(PageId::done)) << "during a rollback the close box is Cancel";
 }
 
 }  // namespace
