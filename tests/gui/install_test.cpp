@@ -296,6 +296,61 @@ TEST(Install, CancelOnTheActionsPageRemovesThePartialInstallation) {
   EXPECT_EQ(BusyCursor::depth(), 0);
 }
 
+// The remote road up to the review page: the FTP account's "www" folder, served by `web`.
+void remote_to_review(TargetRig& t, tvtest::FtpServer& ftp, tvtest::PhpServer& web) {
+  fs::create_directories(fs::path(ftp.root()) / "www");
+  ASSERT_NO_FATAL_FAILURE(t.go_to_target(true));
+  Wizard_Panel_FTP_Account* f = t.ftp_account()->panel();
+  f->host->SetValue("127.0.0.1");
+  f->port->SetValue(std::to_string(ftp.port()));
+  f->user->SetValue(wxString::FromUTF8(ftp.user()));
+  f->password->SetValue(wxString::FromUTF8(ftp.password()));
+  f->folder->SetValue("www");
+  t.next();
+  ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::http; }, 60000)) << label(f->status);
+  t.http()->panel()->address->SetValue(wxString::FromUTF8(web.url("www/")));
+  t.next();
+  ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::review; }, 60000));
+}
+
+// A package file the server refuses: the upload's question, No, and the done page says the
+// installation has a problem; Finish still writes the record.
+TEST(Install, RefusedUploadAskedThenGivenUp) {
+  TargetRig t({}, {{"app/shop/post-install.php", "<?php echo 'Shop is ready';"},
+                   {"app/shop/lib/data.bin", "refused"}});
+  tvtest::FtpServer ftp(std::vector<std::string>{"--stor-fail", "553", "--stor-fail-match", "data.bin"});
+  tvtest::PhpServer web(ftp.root());
+  ASSERT_NO_FATAL_FAILURE(remote_to_review(t, ftp, web));
+  DialogScript script;
+  script.answer(wxID_NO);
+  t.next();
+  ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::done; }, 120000))
+      << label(t.rig().page<WizardPage_Actions>(PageId::actions)->panel()->task);
+  ASSERT_EQ(script.shown.size(), 1u);
+  EXPECT_EQ(script.shown[0].message.rfind(
+                "An error was encountered while uploading files to the FTP server.\n", 0),
+            0u)
+      << script.shown[0].message;
+  EXPECT_NE(script.shown[0].message.find("553 File name not allowed."), std::string::npos);
+  EXPECT_EQ(script.shown[0].message.substr(script.shown[0].message.size() - 7), "\nRetry?");
+  EXPECT_TRUE(script.shown[0].style & wxYES_NO);
+  EXPECT_TRUE(script.shown[0].style & wxICON_WARNING);
+  EXPECT_TRUE(t.wizard().frame().install_problem);
+  auto* done = t.rig().page<WizardPage_Done>(PageId::done);
+  EXPECT_EQ(label(done->message()),
+            "A problem occured during installation.\n\nYou may run this installer again to "
+            "complete the tasks.\n");
+  EXPECT_FALSE(done->view_readme()->IsShown());
+  EXPECT_FALSE(done->run_configuration_tool()->IsShown());
+  EXPECT_TRUE(screenshot(&t.wizard(), "55-done-problem"));
+  t.next();
+  EXPECT_EQ(t.wizard().GetReturnCode(), wxID_OK);
+  EXPECT_TRUE(done->finished().record_saved);
+  const auto steps = saved_steps("77", "Shop");
+  ASSERT_FALSE(steps.empty());
+  EXPECT_FALSE(steps.at("package_uploaded"));
+}
+
 // A remote installation onto the loopback FTP server, whose root the PHP server serves: the
 // account check, the web test, the upload, the post-install script and its reply, the done page.
 TEST(Install, RemoteOntoTheFtpServer) {
@@ -308,20 +363,8 @@ TEST(Install, RemoteOntoTheFtpServer) {
   TargetRig t({}, app);
   tvtest::FtpServer ftp;
   tvtest::PhpServer web(ftp.root());
-  fs::create_directories(fs::path(ftp.root()) / "www");
-  ASSERT_NO_FATAL_FAILURE(t.go_to_target(true));
+  ASSERT_NO_FATAL_FAILURE(remote_to_review(t, ftp, web));
   MyWizard& w = t.wizard();
-  Wizard_Panel_FTP_Account* f = t.ftp_account()->panel();
-  f->host->SetValue("127.0.0.1");
-  f->port->SetValue(std::to_string(ftp.port()));
-  f->user->SetValue(wxString::FromUTF8(ftp.user()));
-  f->password->SetValue(wxString::FromUTF8(ftp.password()));
-  f->folder->SetValue("www");
-  t.next();
-  ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::http; }, 60000)) << label(f->status);
-  t.http()->panel()->address->SetValue(wxString::FromUTF8(web.url("www/")));
-  t.next();
-  ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::review; }, 60000));
 
   auto* review = t.rig().page<WizardPage_Review>(PageId::review);
   const std::string summary = text(review->summary()->GetValue());
