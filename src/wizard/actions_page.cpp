@@ -151,6 +151,7 @@ void WizardPage_Actions::shown() {
   chain_ = std::make_unique<tv::InstallationChain>(target_, std::move(cb));
   removal_ = tv::ProgressFormatter();
   removal_seen_ = false;
+  over_ = false;
   redraws_ = reports_ = 0;
   if (!chain_->start()) {
     wizard_->ask(tr("Unable to start the installation task."), wxOK | wxICON_ERROR);
@@ -178,10 +179,10 @@ void WizardPage_Actions::on_report(const tv::ChainEvent& e) {
     dirty_ = true;
     return;
   }
-  if (chain_->finished()) return;
+  if (over_) return;
   tv::deliver(*chain_, e);
   dirty_ = true;
-  if (chain_->stalled() && !chain_->finished()) {
+  if (chain_->stalled() && !over_) {
     wizard_->ask(tr("The installation stopped: a task ended without reporting its result."),
                  wxOK | wxICON_ERROR);
     finished(true);
@@ -205,6 +206,7 @@ int WizardPage_Actions::ask(const std::string& text, long style) {
 }
 
 void WizardPage_Actions::finished(bool problem) {
+  over_ = true;
   redraw();
   redraw_timer_.Stop();
   wizard_->frame().install_problem = problem;

@@ -72,5 +72,6 @@ class WizardPage_Actions : public WizardChainPage {
   bool dirty_ = false;
   int redraws_ = 0;
   int reports_ = 0;
+  bool over_ = false;  // the page has moved on (or is moving on) to the done page
   tv::ProgressView shown_;
 };
