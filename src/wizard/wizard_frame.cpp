@@ -16,7 +16,9 @@
 #include "wizard/intro_file_page.h"
 #include "wizard/intro_page.h"
 #include "wizard/license_page.h"
-#include "wizard/placeholder_page.h"
+#include "wizard/actions_page.h"
+#include "wizard/done_page.h"
+#include "wizard/review_page.h"
 #include "wizard/rollback.h"
 #include "wizard/ui_text.h"
 #include "wizard/window_icon.h"
@@ -48,8 +50,9 @@ MyWizard::MyWizard(wxWindow* parent, tv::InstallContext& ctx, tv::PackageInfo& p
   pages_[static_cast<int>(PageId::install_location)] = new WizardPage_Install_Loc(this);
   pages_[static_cast<int>(PageId::ftp_account)] = new WizardPage_FTP_Account(this);
   pages_[static_cast<int>(PageId::http)] = new WizardPage_HTTP(this);
-  for (PageId id : {PageId::review, PageId::actions, PageId::done})
-    pages_[static_cast<int>(id)] = make_placeholder_page(this, id);
+  pages_[static_cast<int>(PageId::review)] = new WizardPage_Review(this);
+  pages_[static_cast<int>(PageId::actions)] = new WizardPage_Actions(this);
+  pages_[static_cast<int>(PageId::done)] = new WizardPage_Done(this);
   // The intro page stays out of the page-area sizer: the sizer walks each page's Next rule, and
   // the intro page's has effects. Its size counts all the same.
   SetPageSize(pages_[static_cast<int>(PageId::intro)]->GetBestSize());
@@ -168,8 +171,7 @@ bool MyWizard::ShowPage(wxWizardPage* p, bool goingForward) {
 void MyWizard::refresh_back() {
   const PageId shown = current_page_id();
   if (shown == PageId::none) return;
-  m_btnPrev->Enable(!frame_.rollback_active() &&
-                    frame_.previous(shown, this_machine()) != PageId::none);
+  m_btnPrev->Enable(frame_.back_enabled(shown, this_machine()));
 }
 
 void MyWizard::on_cancel(wxWizardEvent& event) {
@@ -191,6 +193,17 @@ void MyWizard::on_cancel(wxWizardEvent& event) {
   rollback_.resume();
   rollback_.abort();
   event.Veto();
+  start_rollback();
+}
+
+void MyWizard::roll_back() {
+  if (frame_.rollback_active()) return;
+  frame_.answer_cancel(true);
+  rollback_.abort();
+  start_rollback();
+}
+
+void MyWizard::start_rollback() {
   m_btnNext->Disable();
   m_btnPrev->Disable();
   cancel_->Disable();
@@ -206,6 +219,11 @@ void MyWizard::on_cancel(wxWizardEvent& event) {
 // The close box is Cancel, also while Cancel itself is disabled during the rollback (the
 // dialog's own close handling would only click an enabled Cancel button).
 void MyWizard::on_close(wxCloseEvent& event) {
+  if (frame_.close_finishes(current_page_id()) && event.CanVeto()) {
+    event.Veto();
+    simulate_next();
+    return;
+  }
   wxWindow* target = GetCurrentPage() ? static_cast<wxWindow*>(GetCurrentPage()) : this;
   wxWizardEvent cancel(wxEVT_WIZARD_CANCEL, GetId(), false, GetCurrentPage());
   if (!target->GetEventHandler()->ProcessEvent(cancel) || cancel.IsAllowed() || !event.CanVeto())

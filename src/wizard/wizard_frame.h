@@ -53,6 +53,9 @@ class MyWizard : public wxWizard {
 
   // A message box over the wizard with the setup caption; the dialog's answer (wxID_YES, ...).
   int ask(const std::string& text, long style);
+  // Removes what this run made and closes, as after a confirmed Cancel, without asking (the
+  // package files turned out to be damaged).
+  void roll_back();
   // Back/Next as the flow rules say for the shown page (the pages set Next's own rule).
   void refresh_back();
 
@@ -65,6 +68,7 @@ class MyWizard : public wxWizard {
   void on_close(wxCloseEvent& event);
   void on_help(wxWizardEvent& event);
   void on_left_down(wxMouseEvent& event);
+  void start_rollback();
   void rollback_finished(bool removed_everything);
   void end(int code);
 

@@ -23,20 +23,22 @@ const char* const kJson = R"({"package_name": "Shop", "packager_version": "3.0",
 
 }  // namespace
 
-TargetRig::TargetRig(const std::function<void(const std::string&)>& before_wizard) {
+TargetRig::TargetRig(const std::function<void(const std::string&)>& before_wizard,
+                     const std::map<std::string, std::string>& extra_files) {
   values.set("encoded.version", "4.1");
   values.set("php-version", "8.2.7");
   const std::string folder = home.dir().file("package");
   const std::string header = tvtest::TempDir::read_file(
       std::string(TARVOLO_SOURCE_DIR) + "/examples/sample/images/header.png");
-  const std::string installer = build_package(
-      folder, kJson,
-      {{"app/shop/index.php", "<?php echo 'shop';"},
-       {"helpers/util.php", tvtest::helper_stub("utility", &values)},
-       {"helpers/util2.php", tvtest::helper_stub("utility2", &values)},
-       {"helpers/setup.php", tvtest::helper_stub("setup", &values)},
-       {"helpers/encoded.php", tvtest::helper_stub("encoded", &values)},
-       {"header.png", header}});
+  std::map<std::string, std::string> tree = {
+      {"app/shop/index.php", "<?php echo 'shop';"},
+      {"helpers/util.php", tvtest::helper_stub("utility", &values)},
+      {"helpers/util2.php", tvtest::helper_stub("utility2", &values)},
+      {"helpers/setup.php", tvtest::helper_stub("setup", &values)},
+      {"helpers/encoded.php", tvtest::helper_stub("encoded", &values)},
+      {"header.png", header}};
+  tree.insert(extra_files.begin(), extra_files.end());
+  const std::string installer = build_package(folder, kJson, tree);
   if (before_wizard) before_wizard(installer);
   rig_ = std::make_unique<WizardRig>(installer);
 }

@@ -3,6 +3,7 @@
 // address page is shown, and the PHP fixture as its helper scripts) in a wizard of its own,
 // and the way to work a modal dialog from inside its modal loop.
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -24,7 +25,9 @@ namespace guitest {
 class TargetRig {
  public:
   // `before_wizard` runs on the built installer before the wizard starts (to add records).
-  explicit TargetRig(const std::function<void(const std::string& installer)>& before_wizard = {});
+  // `extra_files` are added to the package's tree ("app/shop/..." lands in the package folder).
+  explicit TargetRig(const std::function<void(const std::string& installer)>& before_wizard = {},
+                     const std::map<std::string, std::string>& extra_files = {});
   ~TargetRig();
 
   WizardRig& rig() { return *rig_; }

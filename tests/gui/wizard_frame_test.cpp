@@ -70,7 +70,6 @@ TEST(WizardFrame, NextAndBackThroughEveryPage) {
       {PageId::license, "03-license"},           {PageId::intro_file, "04-introfile"},
       {PageId::install_type, "06-installtype"},  {PageId::install_location, "07-installlocation"},
       {PageId::http, "09-http"},                 {PageId::review, "10-review"},
-      {PageId::actions, "11-actions"},           {PageId::done, "12-done"},
   };
   for (const Stop& s : road) {
     if (rig.shown() == PageId::license) {
@@ -83,11 +82,10 @@ TEST(WizardFrame, NextAndBackThroughEveryPage) {
     EXPECT_TRUE(screenshot(&w, s.shot)) << s.shot;
     expect_not_clipped(&w, s.shot);
   }
-  EXPECT_EQ(label(w.next_button()), "&Finish");
-  // Back retraces the road, skipping the review page.
-  const PageId back[] = {PageId::actions,      PageId::http,       PageId::install_location,
-                         PageId::install_type, PageId::intro_file, PageId::license,
-                         PageId::intro};
+  EXPECT_EQ(label(w.next_button()), "Install");
+  // Back retraces the road.
+  const PageId back[] = {PageId::http,         PageId::install_location, PageId::install_type,
+                         PageId::intro_file,   PageId::license,          PageId::intro};
   for (PageId p : back) {
     rig.back();
     ASSERT_EQ(rig.shown(), p);
@@ -97,7 +95,11 @@ TEST(WizardFrame, NextAndBackThroughEveryPage) {
   // The licence stays accepted on the way back; Finish ends the wizard.
   rig.next();
   EXPECT_TRUE(w.next_button()->IsEnabled());
+  // The installation runs on the actions page, which goes on to the done page by itself.
   while (rig.shown() != PageId::done && !HasFailure()) forward(w, folder, script);
+  EXPECT_EQ(label(w.next_button()), "&Finish");
+  EXPECT_FALSE(w.back_button()->IsEnabled()) << "the installation cannot be gone back over";
+  EXPECT_TRUE(screenshot(&w, "12-done"));
   rig.next();
   EXPECT_FALSE(w.IsShown());
   EXPECT_EQ(w.GetReturnCode(), wxID_OK);

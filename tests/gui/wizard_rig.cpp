@@ -102,10 +102,13 @@ void forward(MyWizard& w, const std::string& folder, DialogScript& script) {
       break;
     default: break;
   }
-  click(w.next_button());
-  // Cancel is disabled while a page checks something in the background.
-  EXPECT_TRUE(wait_for([&] { return w.current_page_id() != from && w.cancel_button()->IsEnabled(); }))
-      << "stuck on " << tv::page_name(from);
+  // The actions page goes on by itself once the installation has ended.
+  if (from != PageId::actions) click(w.next_button());
+  // Cancel is disabled while a page checks something in the background, and on the done page.
+  EXPECT_TRUE(wait_for([&] {
+    const PageId now = w.current_page_id();
+    return now != from && (w.cancel_button()->IsEnabled() || now == PageId::done);
+  }, 60000)) << "stuck on " << tv::page_name(from);
 }
 
 WizardRig::WizardRig(const std::string& installer, const std::string& language, Rollback* rollback)

@@ -60,7 +60,8 @@ class FakeRollback : public Rollback {
 // Next as a user gives it on the sample's local road, and the wait until the wizard has gone
 // on: this machine chosen, `folder` (which exists) as the install location (its check runs
 // in the background), the web server not running yet (`script` says OK to the question that
-// follows). The licence must be accepted first.
+// follows). The licence must be accepted first. On the actions page it waits for the
+// installation to end.
 void forward(MyWizard& wizard, const std::string& folder, DialogScript& script);
 
 class WizardRig {

@@ -90,3 +90,28 @@ TEST(WizardFrameDecisions, RollbackWarningOnlyWhenSomethingStayed) {
 
 }  // namespace
 }  // namespace tv
+
+namespace tv {
+namespace {
+
+TEST(WizardFrameDecisions, BackIsOfferedBeforeTheInstallationOnly) {
+  FrameRig rig("frame_back", R"(, "offer_local_install": true)");
+  WizardFrame& f = *rig.frame;
+  struct Case {
+    PageId page;
+    bool back;
+  };
+  const Case cases[] = {
+      {PageId::intro, false},          {PageId::license, true}, {PageId::install_type, true},
+      {PageId::install_location, true}, {PageId::review, true},  {PageId::actions, false},
+      {PageId::done, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(f.back_enabled(c.page, true), c.back) << page_name(c.page);
+  for (const Case& c : cases) EXPECT_EQ(f.close_finishes(c.page), c.page == PageId::done);
+  f.answer_cancel(true);
+  for (const Case& c : cases) EXPECT_FALSE(f.back_enabled(c.page, true)) << page_name(c.page);
+  EXPECT_FALSE(f.close_finishes(PageId::done)) << "during a rollback the close box is Cancel";
+}
+
+}  // namespace
+}  // namespace tv

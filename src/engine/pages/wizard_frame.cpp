@@ -45,6 +45,11 @@ std::string WizardFrame::cancel_question() const {
          tr("Exit this program?");
 }
 
+bool WizardFrame::back_enabled(PageId page, bool this_machine) const {
+  if (rollback_active_ || page == PageId::actions || page == PageId::done) return false;
+  return previous(page, this_machine) != PageId::none;
+}
+
 WizardFrame::CancelStep WizardFrame::answer_cancel(bool yes) {
   if (!yes) return CancelStep::stay;
   if (rollback_active_) return CancelStep::close;

@@ -44,6 +44,15 @@ class WizardFrame {
     return previous_page(page, facts(this_machine));
   }
 
+  // Whether Back is offered on `page`: there is a page to go back to, no rollback runs, and the
+  // page is not the installation or after it (files written cannot be gone back over; the
+  // tasks would run on behind the earlier pages).
+  bool back_enabled(PageId page, bool this_machine) const;
+
+  // The window's close box on `page`: Cancel, but on the done page Finish. The installation is
+  // complete there, and Cancel would remove it.
+  bool close_finishes(PageId page) const { return page == PageId::done && !rollback_active_; }
+
   // --- Cancel ---
   enum class CancelStep {
     stay,            // No: the task goes on, the wizard stays as it was

@@ -1,0 +1,411 @@
+// Whole installations through the wizard: from the intro page over the review page and the
+// actions page (the real installation chain and its tasks) to the done page and Finish, into a
+// folder of this machine; the files must arrive byte for byte and the record must be saved.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <set>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/gauge.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "engine/install_context.h"
+#include "gui/target_rig.h"
+#include "gui/wizard_rig.h"
+#include "support/test_support.h"
+#include "wizard/ftp_account_page.h"
+#include "wizard/http_page.h"
+#include "platform/record_store.h"
+#include "support/temp_dir.h"
+#include "wizard/actions_page.h"
+#include "wizard/done_page.h"
+#include "wizard/header_strip.h"
+#include "wizard/license_page.h"
+#include "wizard/review_page.h"
+
+namespace guitest {
+namespace {
+
+namespace fs = std::filesystem;
+using tv::PageId;
+
+std::string text(const wxString& s) { return std::string(s.utf8_str()); }
+std::string label(wxWindow* w) { return text(w->GetLabel()); }
+
+void expect_not_clipped(wxWindow* top, const std::string& where) {
+  for (const std::string& c : clipped_controls(top)) ADD_FAILURE() << where << ": " << c;
+}
+
+// Every regular file below `dir`, by its path relative to `dir`.
+std::map<std::string, std::string> files_below(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file())
+      out[fs::relative(e.path(), dir).string()] = tvtest::TempDir::read_file(e.path().string());
+  return out;
+}
+
+// The package's one saved installation: its step flags by name; empty when there is none.
+std::map<std::string, bool> saved_steps(const std::string& id, const std::string& name) {
+  tv::RecordStore store("Veltrax", {"Tarvolo", id, name});
+  std::map<std::string, bool> out;
+  const auto keys = store.sub_keys();
+  if (keys.size() != 1) return out;
+  store.set_path({keys[0]});
+  for (const char* s : {"package_uploaded", "product_verified", "post_install_script"})
+    out[s] = store.read_bool(std::string("step: ") + s, false);
+  return out;
+}
+
+// From the intro page to the review page on the local road into `folder`.
+void to_review(WizardRig& rig, const std::string& folder, DialogScript& script) {
+  MyWizard& w = rig.wizard();
+  for (int i = 0; i < 10 && rig.shown() != PageId::review && !testing::Test::HasFailure(); ++i) {
+    if (rig.shown() == PageId::license)
+      choose(rig.page<WizardPage_License>(PageId::license)->accept());
+    forward(w, folder, script);
+  }
+  ASSERT_EQ(rig.shown(), PageId::review);
+}
+
+TEST(Install, LocalFromIntroToDone) {
+  TestHome home;
+  WizardRig rig(build_sample(home.dir().path()));
+  RecordingOpener opener;
+  MyWizard& w = rig.wizard();
+  const std::string folder = home.dir().file("www");
+  fs::create_directories(folder);
+  DialogScript script;
+  ASSERT_NO_FATAL_FAILURE(to_review(rig, folder, script));
+
+  auto* review = rig.page<WizardPage_Review>(PageId::review);
+  EXPECT_EQ(text(review->header()->title()), "Ready to Install");
+  EXPECT_EQ(text(review->header()->subtitle()), "Installation may now proceed");
+  EXPECT_EQ(review->summary()->GetId(), 10049);
+  EXPECT_FALSE(review->summary()->IsEditable());
+  EXPECT_EQ(text(review->summary()->GetValue()),
+            "Installation type:\n\tLocal install\n\nDestination Location:\n\t" + folder +
+                "/guestbook\n\n");
+  EXPECT_EQ(label(w.next_button()), "Install");
+  EXPECT_TRUE(w.back_button()->IsEnabled());
+  EXPECT_TRUE(screenshot(&w, "50-review"));
+  expect_not_clipped(&w, "review");
+  // Back restores Next's own label; coming back shows "Install" again.
+  rig.back();
+  EXPECT_EQ(label(w.next_button()), "&Next >");
+  forward(w, folder, script);
+  ASSERT_EQ(rig.shown(), PageId::review);
+  EXPECT_EQ(label(w.next_button()), "Install");
+
+  script.shown.clear();  // the web server question on the way
+  rig.next();
+  ASSERT_NE(rig.shown(), PageId::review);
+  if (rig.shown() == PageId::actions) {
+    EXPECT_FALSE(w.next_button()->IsEnabled());
+    EXPECT_FALSE(w.back_button()->IsEnabled());
+  }
+  ASSERT_TRUE(wait_for([&] { return rig.shown() == PageId::done; }, 60000));
+  auto* actions = rig.page<WizardPage_Actions>(PageId::actions);
+  ASSERT_NE(actions->chain(), nullptr);
+  EXPECT_TRUE(actions->chain()->finished());
+  EXPECT_FALSE(actions->chain()->install_problem());
+  EXPECT_EQ(actions->shown_view().task, "Removing temporary files") << "the last step shown";
+  EXPECT_TRUE(script.shown.empty()) << script.shown.front().message;
+
+  // Every file of the package, byte for byte, and nothing of the work folder left.
+  const std::string sample = std::string(TARVOLO_SOURCE_DIR) + "/examples/sample/app/guestbook";
+  EXPECT_EQ(files_below(folder + "/guestbook"), files_below(sample));
+
+  auto* done = rig.page<WizardPage_Done>(PageId::done);
+  EXPECT_EQ(label(done->title()), "Install wizard Completed");
+  EXPECT_EQ(label(done->message()),
+            "This wizard has successfully completed all installation tasks.\nThe application "
+            "must be configured before use.\n\nClick Finish to exit the wizard and configure\n"
+            "Guestbook.\n");
+  EXPECT_TRUE(done->view_readme()->IsShown());
+  EXPECT_FALSE(done->view_readme()->GetValue());
+  EXPECT_TRUE(done->run_configuration_tool()->IsShown()) << "the sample has a configuration file";
+  EXPECT_TRUE(done->run_configuration_tool()->GetValue());
+  EXPECT_EQ(label(w.next_button()), "&Finish");
+  EXPECT_TRUE(w.next_button()->IsEnabled());
+  EXPECT_FALSE(w.back_button()->IsEnabled());
+  EXPECT_FALSE(w.cancel_button()->IsEnabled());
+  settle();
+  EXPECT_TRUE(script.shown.empty()) << "no permissions hint for a local installation";
+  EXPECT_TRUE(screenshot(&w, "52-done"));
+  expect_not_clipped(&w, "done");
+
+  done->view_readme()->SetValue(true);
+  rig.next();
+  EXPECT_FALSE(w.IsShown());
+  EXPECT_EQ(w.GetReturnCode(), wxID_OK);
+  EXPECT_TRUE(done->finished().record_saved);
+  EXPECT_TRUE(done->finished().run_configurator);
+  // The readme copy is opened; the post-install page is not: no web server was given.
+  ASSERT_EQ(opener.opened.size(), 1u);
+  EXPECT_EQ(fs::path(opener.opened[0]).filename(), "Installer-Readme-0.txt");
+  EXPECT_EQ(tvtest::TempDir::read_file(opener.opened[0]), rig.ctx().readme_text());
+  const auto steps = saved_steps("4711", "Guestbook");
+  ASSERT_FALSE(steps.empty()) << "no installation record";
+  EXPECT_TRUE(steps.at("package_uploaded"));
+  EXPECT_TRUE(steps.at("product_verified"));
+}
+
+// A package big enough to catch the actions page at work: the task is held mid-way for the
+// screenshot. Reports come much faster than the page redraws.
+struct BigPackage {
+  std::map<std::string, std::string> files;  // "app/big/..." -> bytes
+  std::string installer;
+};
+
+BigPackage big_package(const std::string& folder) {
+  BigPackage b;
+  auto& files = b.files;
+  std::mt19937 rng(5);
+  for (int i = 0; i < 24; ++i) {
+    std::string data(1 << 20, '\0');
+    for (auto& c : data) c = static_cast<char>(rng());
+    files["app/big/data/part-" + std::to_string(i) + ".bin"] = data;
+  }
+  std::map<std::string, std::string> tree = files;
+  for (const char* helper : {"util", "util2", "setup", "encoded"})
+    tree[std::string("helpers/") + helper + ".php"] = "<?php";
+  const std::string installer = build_package(
+      folder,
+      R"({"package_name": "Big", "packager_version": "3.0", "product_version": "2.0",
+          "archive_folder_name": "big", "package_id": 78, "offer_local_install": true,
+          "utility_file_1": {"name": "tv-util.php", "file": "helpers/util.php"},
+          "utility_file_2": {"name": "tv-util2.php", "file": "helpers/util2.php"},
+          "setup_script": {"name": "tv-setup.php", "file": "helpers/setup.php"},
+          "encoded_test_file": {"name": "tv-encoded.php", "file": "helpers/encoded.php"}})",
+      tree);
+  b.installer = installer;
+  return b;
+}
+
+TEST(Install, ActionsPageWhileFilesAreWritten) {
+  TestHome home;
+  const BigPackage big = big_package(home.dir().file("package"));
+  const auto& files = big.files;
+  WizardRig rig(big.installer);
+  MyWizard& w = rig.wizard();
+  const std::string folder = home.dir().file("www");
+  fs::create_directories(folder);
+  DialogScript script;
+  ASSERT_NO_FATAL_FAILURE(to_review(rig, folder, script));
+  auto* actions = rig.page<WizardPage_Actions>(PageId::actions);
+  Wizard_Panel_Actions* p = actions->panel();
+  EXPECT_EQ(text(p->header->title()), "Installer Actions");
+  EXPECT_EQ(text(p->header->subtitle()), "Please wait while the installer carries out tasks");
+  for (wxGauge* g : {p->file_gauge, p->overall_gauge}) EXPECT_EQ(g->GetRange(), 1000);
+
+  // Hold the task once a quarter of the files is written.
+  bool held = false;
+  actions->report_seen = [&](const tv::ChainEvent& e) {
+    if (!held && e.kind == tv::ChainEvent::progress && e.report.overall_done > (6 << 20)) {
+      rig.ctx().request_pause();
+      held = true;
+    }
+  };
+  rig.next();
+  ASSERT_TRUE(wait_for([&] { return held || rig.shown() != PageId::actions; }, 60000));
+  if (held) {
+    settle(300);
+    EXPECT_EQ(label(p->task), "Unpacking files");
+    EXPECT_EQ(label(p->file_label).rfind("File ", 0), 0u) << label(p->file_label);
+    EXPECT_EQ(label(p->step).rfind("part-", 0), 0u) << label(p->step);
+    EXPECT_NE(label(p->overall_line).find("KB of 24576KB ("), std::string::npos)
+        << label(p->overall_line);
+    EXPECT_EQ(label(p->remaining), "Calculating...");
+    EXPECT_EQ(p->overall_gauge->GetValue(), actions->chain()->view().overall_gauge)
+        << "the display shows the latest figures";
+    EXPECT_TRUE(w.cancel_button()->IsEnabled());
+    EXPECT_TRUE(screenshot(&w, "51-actions"));
+    expect_not_clipped(&w, "actions");
+    rig.ctx().request_resume();
+  } else {
+    ADD_FAILURE() << "the installation ended before it could be held";
+  }
+  ASSERT_TRUE(wait_for([&] { return rig.shown() == PageId::done; }, 60000));
+  EXPECT_FALSE(actions->chain()->install_problem());
+  std::map<std::string, std::string> expected;
+  for (const auto& [name, data] : files) expected[name.substr(std::string("app/big/").size())] = data;
+  EXPECT_EQ(files_below(folder + "/big"), expected);
+  EXPECT_GT(actions->redraws(), 0);
+  EXPECT_LT(actions->redraws(), actions->reports()) << "the display is redrawn per batch of figures";
+  auto* done = rig.page<WizardPage_Done>(PageId::done);
+  EXPECT_FALSE(done->view_readme()->IsShown()) << "the package has no readme";
+  EXPECT_FALSE(done->run_configuration_tool()->IsShown()) << "nor configuration files";
+  // The close box on the done page is Finish: the complete installation stays.
+  DialogScript none;
+  w.Close();
+  EXPECT_TRUE(none.shown.empty()) << none.shown.front().message;
+  EXPECT_FALSE(w.IsShown());
+  EXPECT_EQ(w.GetReturnCode(), wxID_OK);
+  EXPECT_FALSE(w.frame().rollback_active());
+  EXPECT_EQ(files_below(folder + "/big").size(), files.size());
+  EXPECT_TRUE(done->finished().record_saved);
+  EXPECT_FALSE(saved_steps("78", "Big").empty());
+}
+
+// Cancel while the files are written: Yes removes what this run made (the folder that was
+// there before stays) and closes the wizard, with the removal on the actions page meanwhile.
+TEST(Install, CancelOnTheActionsPageRemovesThePartialInstallation) {
+  TestHome home;
+  const BigPackage big = big_package(home.dir().file("package"));
+  WizardRig rig(big.installer);
+  MyWizard& w = rig.wizard();
+  const std::string folder = home.dir().file("www");
+  fs::create_directories(folder);
+  tvtest::TempDir::write_file(folder + "/keep.txt", "mine");
+  DialogScript script;
+  ASSERT_NO_FATAL_FAILURE(to_review(rig, folder, script));
+  script.shown.clear();
+  auto* actions = rig.page<WizardPage_Actions>(PageId::actions);
+  bool held = false;
+  actions->report_seen = [&](const tv::ChainEvent& e) {
+    if (!held && e.kind == tv::ChainEvent::progress && e.report.overall_done > (6 << 20)) {
+      rig.ctx().request_pause();
+      held = true;
+    }
+  };
+  rig.next();
+  ASSERT_TRUE(wait_for([&] { return held || rig.shown() != PageId::actions; }, 60000));
+  ASSERT_TRUE(held) << "the installation ended before it could be held";
+  ASSERT_TRUE(fs::exists(folder + "/big"));
+  std::set<std::string> tasks;
+  script.answer(wxID_YES);
+  click(w.cancel_button());
+  ASSERT_EQ(script.shown.size(), 1u);
+  EXPECT_NE(script.shown[0].message.find("Installation is not complete."), std::string::npos);
+  ASSERT_TRUE(wait_for([&] {
+    tasks.insert(label(actions->panel()->task));
+    return !w.IsShown();
+  }, 60000));
+  EXPECT_EQ(w.GetReturnCode(), wxID_CANCEL);
+  EXPECT_FALSE(tasks.count("Removing temporary files")) << "the chain stopped at Cancel";
+  EXPECT_TRUE(w.frame().rollback_active());
+  EXPECT_FALSE(fs::exists(folder + "/big")) << "what this run made is removed";
+  EXPECT_EQ(tvtest::TempDir::read_file(folder + "/keep.txt"), "mine") << "what was there stays";
+  EXPECT_EQ(script.shown.size(), 1u) << "everything was removed: no warning";
+  EXPECT_TRUE(saved_steps("78", "Big").empty()) << "no record of a cancelled installation";
+  EXPECT_EQ(BusyCursor::depth(), 0);
+}
+
+// The remote road up to the review page: the FTP account's "www" folder, served by `web`.
+void remote_to_review(TargetRig& t, tvtest::FtpServer& ftp, tvtest::PhpServer& web) {
+  fs::create_directories(fs::path(ftp.root()) / "www");
+  ASSERT_NO_FATAL_FAILURE(t.go_to_target(true));
+  Wizard_Panel_FTP_Account* f = t.ftp_account()->panel();
+  f->host->SetValue("127.0.0.1");
+  f->port->SetValue(std::to_string(ftp.port()));
+  f->user->SetValue(wxString::FromUTF8(ftp.user()));
+  f->password->SetValue(wxString::FromUTF8(ftp.password()));
+  f->folder->SetValue("www");
+  t.next();
+  ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::http; }, 60000)) << label(f->status);
+  t.http()->panel()->address->SetValue(wxString::FromUTF8(web.url("www/")));
+  t.next();
+  ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::review; }, 60000));
+}
+
+// A package file the server refuses: the upload's question, No, and the done page says the
+// installation has a problem; Finish still writes the record.
+TEST(Install, RefusedUploadAskedThenGivenUp) {
+  TargetRig t({}, {{"app/shop/post-install.php", "<?php echo 'Shop is ready';"},
+                   {"app/shop/lib/data.bin", "refused"}});
+  tvtest::FtpServer ftp(std::vector<std::string>{"--stor-fail", "553", "--stor-fail-match", "data.bin"});
+  tvtest::PhpServer web(ftp.root());
+  ASSERT_NO_FATAL_FAILURE(remote_to_review(t, ftp, web));
+  DialogScript script;
+  script.answer(wxID_NO);
+  t.next();
+  ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::done; }, 120000))
+      << label(t.rig().page<WizardPage_Actions>(PageId::actions)->panel()->task);
+  ASSERT_EQ(script.shown.size(), 1u);
+  EXPECT_EQ(script.shown[0].message.rfind(
+                "An error was encountered while uploading files to the FTP server.\n", 0),
+            0u)
+      << script.shown[0].message;
+  EXPECT_NE(script.shown[0].message.find("553 File name not allowed."), std::string::npos);
+  EXPECT_EQ(script.shown[0].message.substr(script.shown[0].message.size() - 7), "\nRetry?");
+  EXPECT_TRUE(script.shown[0].style & wxYES_NO);
+  EXPECT_TRUE(script.shown[0].style & wxICON_WARNING);
+  EXPECT_TRUE(t.wizard().frame().install_problem);
+  auto* done = t.rig().page<WizardPage_Done>(PageId::done);
+  EXPECT_EQ(label(done->message()),
+            "A problem occured during installation.\n\nYou may run this installer again to "
+            "complete the tasks.\n");
+  EXPECT_FALSE(done->view_readme()->IsShown());
+  EXPECT_FALSE(done->run_configuration_tool()->IsShown());
+  EXPECT_TRUE(screenshot(&t.wizard(), "55-done-problem"));
+  t.next();
+  EXPECT_EQ(t.wizard().GetReturnCode(), wxID_OK);
+  EXPECT_TRUE(done->finished().record_saved);
+  const auto steps = saved_steps("77", "Shop");
+  ASSERT_FALSE(steps.empty());
+  EXPECT_FALSE(steps.at("package_uploaded"));
+}
+
+// A remote installation onto the loopback FTP server, whose root the PHP server serves: the
+// account check, the web test, the upload, the post-install script and its reply, the done page.
+TEST(Install, RemoteOntoTheFtpServer) {
+  std::string data(300000, '\0');
+  std::mt19937 rng(9);
+  for (auto& c : data) c = static_cast<char>(rng());
+  const std::map<std::string, std::string> app = {
+      {"app/shop/post-install.php", "<?php echo 'Shop is ready';"},
+      {"app/shop/lib/data.bin", data}};
+  TargetRig t({}, app);
+  tvtest::FtpServer ftp;
+  tvtest::PhpServer web(ftp.root());
+  ASSERT_NO_FATAL_FAILURE(remote_to_review(t, ftp, web));
+  MyWizard& w = t.wizard();
+
+  auto* review = t.rig().page<WizardPage_Review>(PageId::review);
+  const std::string summary = text(review->summary()->GetValue());
+  for (const std::string& part :
+       {std::string("\tRemote install\n"), "\tHost:\t\t127.0.0.1:" + std::to_string(ftp.port()) + "\n",
+        std::string("\tPassword:\t********\n"), std::string("\tDirectory:\t\twww/shop\n"),
+        "\tDirectory URL:\t" + web.url("www/") + "\n", std::string("\tPHP Version:\t8.2.7\n")})
+    EXPECT_NE(summary.find(part), std::string::npos) << part << " in\n" << summary;
+  EXPECT_EQ(summary.find(ftp.password()), std::string::npos);
+  EXPECT_TRUE(screenshot(&w, "53-review-remote"));
+  expect_not_clipped(&w, "remote review");
+
+  DialogScript script;
+  script.answer(wxID_OK);  // the post-install script's reply
+  t.next();
+  ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::done; }, 120000))
+      << label(t.rig().page<WizardPage_Actions>(PageId::actions)->panel()->task);
+  ASSERT_EQ(script.shown.size(), 1u);
+  EXPECT_EQ(script.shown[0].message, "Shop is ready");
+  EXPECT_EQ(script.shown[0].caption, "Shop Setup");
+  EXPECT_FALSE(t.wizard().frame().install_problem);
+  const std::string shop = ftp.root() + "/www/shop";
+  EXPECT_EQ(tvtest::TempDir::read_file(shop + "/lib/data.bin"), data);
+  EXPECT_EQ(tvtest::TempDir::read_file(shop + "/post-install.php"), app.at("app/shop/post-install.php"));
+  EXPECT_EQ(tvtest::TempDir::read_file(shop + "/index.php"), "<?php echo 'shop';");
+  for (const auto& e : fs::directory_iterator(shop))
+    EXPECT_EQ(e.path().filename().string().rfind("tarvolo-work-dir", 0), std::string::npos)
+        << "the work folder is removed";
+  EXPECT_TRUE(t.ctx().step(tv::Step::package_uploaded));
+  EXPECT_TRUE(t.ctx().step(tv::Step::post_install_script));
+  auto* done = t.rig().page<WizardPage_Done>(PageId::done);
+  EXPECT_EQ(label(done->message()),
+            "This wizard has successfully completed all installation tasks.\n\nClick Finish to "
+            "exit the wizard.");
+  EXPECT_TRUE(screenshot(&w, "54-done-remote"));
+  t.next();
+  EXPECT_EQ(w.GetReturnCode(), wxID_OK);
+  EXPECT_TRUE(done->finished().record_saved);
+  EXPECT_TRUE(done->finished().post_install_page.empty()) << "the script has run already";
+  EXPECT_FALSE(saved_steps("77", "Shop").empty());
+}
+
+}  // namespace
+}  // namespace guitest
