@@ -10,6 +10,7 @@
 #include "engine/install_context.h"
 #include "platform/shell_open.h"
 #include "platform/translate.h"
+#include "state/ui/error_report_ui.h"
 #include "wizard/header_strip.h"
 #include "wizard/ui_text.h"
 
@@ -132,16 +133,9 @@ void WizardPage_Actions::shown() {
   cb.ask_yes_no = [this](const std::string& text) {
     return ask(text, wxYES_NO | wxICON_WARNING) == wxID_YES;
   };
-  cb.error_dialog = [this](const std::string& text, bool, bool is_question) {
+  cb.error_dialog = [this](const std::string& text, bool offer_report, bool is_question) {
     redraw();
-    if (!is_question) {
-      wizard_->ask(text, wxOK | wxICON_ERROR);
-      return false;
-    }
-    wxMessageDialog box(wizard_, ui_text(text), ui_text(wizard_->frame().setup_caption()),
-                        wxYES_NO | wxICON_WARNING | wxCENTRE);
-    box.SetYesNoLabels(ui_text(tr("&Retry")), ui_text(tr("&Cancel")));
-    return box.ShowModal() != wxID_YES;
+    return show_error_dialog(wizard_, wizard_->context(), text, offer_report, is_question);
   };
   cb.message = [this](const std::string& text, bool warning) {
     ask(text, wxOK | (warning ? wxICON_WARNING : wxICON_INFORMATION));

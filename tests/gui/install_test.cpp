@@ -92,7 +92,7 @@ TEST(Install, LocalFromIntroToDone) {
                 "/guestbook\n\n");
   EXPECT_EQ(label(w.next_button()), "Install");
   EXPECT_TRUE(w.back_button()->IsEnabled());
-  EXPECT_TRUE(screenshot(&w, "50-review"));
+  EXPECT_TRUE(screenshot(&w, "60-review"));
   expect_not_clipped(&w, "review");
   // Back restores Next's own label; coming back shows "Install" again.
   rig.back();
@@ -136,7 +136,7 @@ TEST(Install, LocalFromIntroToDone) {
   EXPECT_FALSE(w.cancel_button()->IsEnabled());
   settle();
   EXPECT_TRUE(script.shown.empty()) << "no permissions hint for a local installation";
-  EXPECT_TRUE(screenshot(&w, "52-done"));
+  EXPECT_TRUE(screenshot(&w, "62-done"));
   expect_not_clipped(&w, "done");
 
   done->view_readme()->SetValue(true);
@@ -224,7 +224,7 @@ TEST(Install, ActionsPageWhileFilesAreWritten) {
     EXPECT_EQ(p->overall_gauge->GetValue(), actions->chain()->view().overall_gauge)
         << "the display shows the latest figures";
     EXPECT_TRUE(w.cancel_button()->IsEnabled());
-    EXPECT_TRUE(screenshot(&w, "51-actions"));
+    EXPECT_TRUE(screenshot(&w, "61-actions"));
     expect_not_clipped(&w, "actions");
     rig.ctx().request_resume();
   } else {
@@ -342,7 +342,7 @@ TEST(Install, RefusedUploadAskedThenGivenUp) {
             "complete the tasks.\n");
   EXPECT_FALSE(done->view_readme()->IsShown());
   EXPECT_FALSE(done->run_configuration_tool()->IsShown());
-  EXPECT_TRUE(screenshot(&t.wizard(), "55-done-problem"));
+  EXPECT_TRUE(screenshot(&t.wizard(), "65-done-problem"));
   t.next();
   EXPECT_EQ(t.wizard().GetReturnCode(), wxID_OK);
   EXPECT_TRUE(done->finished().record_saved);
@@ -374,7 +374,7 @@ TEST(Install, RemoteOntoTheFtpServer) {
         "\tDirectory URL:\t" + web.url("www/") + "\n", std::string("\tPHP Version:\t8.2.7\n")})
     EXPECT_NE(summary.find(part), std::string::npos) << part << " in\n" << summary;
   EXPECT_EQ(summary.find(ftp.password()), std::string::npos);
-  EXPECT_TRUE(screenshot(&w, "53-review-remote"));
+  EXPECT_TRUE(screenshot(&w, "63-review-remote"));
   expect_not_clipped(&w, "remote review");
 
   DialogScript script;
@@ -399,7 +399,7 @@ TEST(Install, RemoteOntoTheFtpServer) {
   EXPECT_EQ(label(done->message()),
             "This wizard has successfully completed all installation tasks.\n\nClick Finish to "
             "exit the wizard.");
-  EXPECT_TRUE(screenshot(&w, "54-done-remote"));
+  EXPECT_TRUE(screenshot(&w, "64-done-remote"));
   t.next();
   EXPECT_EQ(w.GetReturnCode(), wxID_OK);
   EXPECT_TRUE(done->finished().record_saved);
