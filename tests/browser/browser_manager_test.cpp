@@ -361,7 +361,13 @@ TEST(BrowserManager, StopWhileEveryConnectionWaitsForAListingReturnsAtOnce) {
   ThreadReaper::instance().join_all();
   const int reaper = ThreadReaper::instance().started() ? 1 : 0;
   EXPECT_EQ(reaper, 0) << "a worker did not end when cut off";
+#ifndef __SANITIZE_THREAD__
   EXPECT_EQ(thread_count(), threads_before + reaper) << "a thread outlived the browser";
+#else
+  // The sanitizer starts a thread of its own at a time of its choosing, and reports a thread
+  // that was never joined by itself.
+  (void)threads_before;
+#endif
 }
 
 TEST(BrowserManager, StopWhileTheLoginWaitsForASilentServer) {
