@@ -22,18 +22,8 @@ enum { kPanelId = 10059, kReadmeId = 10060, kConfigureId = 10074 };
 
 WizardPage_Done::WizardPage_Done(MyWizard* wizard) : WizardChainPage(wizard, tv::PageId::done) {
   auto* page = new wxBoxSizer(wxHORIZONTAL);
-  const wxBitmap picture = package_picture(wizard->package(), GetFont());
-  if (picture.IsOk())
-    page->Add(new wxStaticBitmap(this, wxID_STATIC, picture, wxDefaultPosition,
-                                 wxSize(kPackagePictureWidth, kPackagePictureHeight)));
-  else
-    page->Add(kPackagePictureWidth, kPackagePictureHeight);
-
-  auto* panel = new wxPanel(this, kPanelId, wxDefaultPosition, wxDefaultSize,
-                            wxTAB_TRAVERSAL | wxNO_BORDER);
+  wxPanel* panel = add_picture_and_white_panel(this, page, wizard->package(), kPanelId);
   panel_ = panel;
-  panel->SetBackgroundColour(*wxWHITE);
-  page->Add(panel, 1, wxEXPAND | wxALL, FromDIP(5));
   auto* column = new wxBoxSizer(wxVERTICAL);
   column->Add(FromDIP(5), FromDIP(10));
   title_ = new wxStaticText(panel, wxID_STATIC, plain_label(tr("Install wizard Completed")));

@@ -74,15 +74,7 @@ Wizard_Panel_FTP_Account::Wizard_Panel_FTP_Account(wxWindow* page, const tv::Pac
 
   auto* where = new wxStaticBoxSizer(wxVERTICAL, this, ui_text(tr("Install location on FTP server")));
   wxStaticBox* where_box = where->GetStaticBox();
-  auto* info_row = new wxBoxSizer(wxHORIZONTAL);
-  // The texts follow the package folder name (update_location_texts).
-  location.information = new wxStaticText(where_box, wxID_STATIC, wxEmptyString);
-  location.information->SetName("install folder information");
-  info_row->Add(location.information, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(10));
-  location.change = new wxButton(where_box, kChangeId, ui_text(tr("Change")));
-  location.change->SetName("Change package folder");
-  info_row->Add(location.change, 0, wxALIGN_CENTER_VERTICAL);
-  where->Add(info_row, 0, wxEXPAND | wxALL, FromDIP(5));
+  add_location_row(where_box, where, location, kChangeId);
 
   auto* folder_row = new wxBoxSizer(wxHORIZONTAL);
   const wxString folder_tip = ui_text(tr(

@@ -36,15 +36,7 @@ Wizard_Panel_Install_Loc::Wizard_Panel_Install_Loc(wxWindow* page, const tv::Pac
 
   auto* group = new wxStaticBoxSizer(wxVERTICAL, this, ui_text(tr("Install location on this computer")));
   wxStaticBox* box = group->GetStaticBox();
-  auto* info_row = new wxBoxSizer(wxHORIZONTAL);
-  // The texts follow the package folder name (update_location_texts).
-  location.information = new wxStaticText(box, wxID_STATIC, wxEmptyString);
-  location.information->SetName("install folder information");
-  info_row->Add(location.information, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(10));
-  location.change = new wxButton(box, kChangeId, ui_text(tr("Change")));
-  location.change->SetName("Change package folder");
-  info_row->Add(location.change, 0, wxALIGN_CENTER_VERTICAL);
-  group->Add(info_row, 0, wxEXPAND | wxALL, FromDIP(5));
+  add_location_row(box, group, location, kChangeId);
 
   auto* folder_row = new wxBoxSizer(wxHORIZONTAL);
   location.folder_label = new wxStaticText(box, wxID_STATIC, plain_label(tr("Upload files into folder:")));

@@ -26,17 +26,7 @@ WizardPage_Intro::WizardPage_Intro(MyWizard* wizard)
     : wxWizardPage(wizard), wizard_(wizard), core_(wizard->context(), wizard->frame()) {
   SetName("intro");
   auto* page = new wxBoxSizer(wxHORIZONTAL);
-  const wxBitmap picture = package_picture(wizard->package(), GetFont());
-  if (picture.IsOk())
-    page->Add(new wxStaticBitmap(this, wxID_STATIC, picture, wxDefaultPosition,
-                                 wxSize(kPackagePictureWidth, kPackagePictureHeight)));
-  else
-    page->Add(kPackagePictureWidth, kPackagePictureHeight);
-
-  auto* panel = new wxPanel(this, kPanelId, wxDefaultPosition, wxDefaultSize,
-                            wxTAB_TRAVERSAL | wxNO_BORDER);
-  panel->SetBackgroundColour(*wxWHITE);
-  page->Add(panel, 1, wxEXPAND | wxALL, FromDIP(5));
+  wxPanel* panel = add_picture_and_white_panel(this, page, wizard->package(), kPanelId);
   auto* column = new wxBoxSizer(wxVERTICAL);
   column->Add(FromDIP(5), FromDIP(10));
 

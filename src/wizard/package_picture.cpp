@@ -2,6 +2,9 @@
 
 #include <wx/dcmemory.h>
 #include <wx/mstream.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
 
 #include "engine/pages/intro.h"
 #include "package/package_info.h"
@@ -40,4 +43,19 @@ wxBitmap package_picture(const tv::PackageInfo& package, const wxFont& page_font
   dc.DrawText(version, (kPackagePictureWidth - dc.GetTextExtent(version).GetWidth()) / 2, 60);
   dc.SelectObject(wxNullBitmap);
   return picture;
+}
+
+wxPanel* add_picture_and_white_panel(wxWindow* page, wxSizer* row, const tv::PackageInfo& package,
+                                     int panel_id) {
+  const wxBitmap picture = package_picture(package, page->GetFont());
+  if (picture.IsOk())
+    row->Add(new wxStaticBitmap(page, wxID_STATIC, picture, wxDefaultPosition,
+                                wxSize(kPackagePictureWidth, kPackagePictureHeight)));
+  else
+    row->Add(kPackagePictureWidth, kPackagePictureHeight);
+  auto* panel = new wxPanel(page, panel_id, wxDefaultPosition, wxDefaultSize,
+                            wxTAB_TRAVERSAL | wxNO_BORDER);
+  panel->SetBackgroundColour(*wxWHITE);
+  row->Add(panel, 1, wxEXPAND | wxALL, page->FromDIP(5));
+  return panel;
 }

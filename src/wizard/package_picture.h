@@ -17,3 +17,11 @@ wxBitmap package_image(const tv::PackageInfo& package, int key);
 
 // Invalid when the package's image 1 is not in use or is no PNG.
 wxBitmap package_picture(const tv::PackageInfo& package, const wxFont& page_font);
+
+class wxPanel;
+class wxSizer;
+class wxWindow;
+// The intro and done pages' layout: the picture (or its empty place) on the left, and a white
+// panel `panel_id` beside it, which is returned for the page's texts.
+wxPanel* add_picture_and_white_panel(wxWindow* page, wxSizer* row, const tv::PackageInfo& package,
+                                     int panel_id);

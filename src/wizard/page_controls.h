@@ -4,6 +4,8 @@
 #include "engine/pages/package_folder.h"
 
 class wxButton;
+class wxSizer;
+class wxStaticBox;
 class wxStaticText;
 class wxTextCtrl;
 class wxWindow;
@@ -17,6 +19,9 @@ struct LocationControls {
   wxButton* change = nullptr;
   wxStaticText* folder_label = nullptr;
 };
+// Adds the information line and its Change button (id `change_id`) to `group`, inside `box`.
+// The texts follow the package folder name (show_location_texts).
+void add_location_row(wxStaticBox* box, wxSizer* group, LocationControls& controls, int change_id);
 // Shows the texts and lays the panel out again.
 void show_location_texts(const LocationControls& controls, const tv::LocationTexts& texts,
                          wxWindow* panel);
