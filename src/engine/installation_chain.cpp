@@ -117,7 +117,11 @@ void InstallationChain::on_done(Completion code, const std::string& text) {
 
 void InstallationChain::retry_or_give_up(const std::string& question, EngineTask retry,
                                          bool clean_up_after) {
-  if (cb_.ask_yes_no && cb_.ask_yes_no(question)) {
+  // A failed copy is what a provider most wants to hear about, so the Retry question comes in
+  // the error dialog with its report offer (Retry / Cancel); without one, a plain Yes/No.
+  const bool retry_chosen = cb_.error_dialog ? !cb_.error_dialog(question, true, true)
+                                             : cb_.ask_yes_no && cb_.ask_yes_no(question);
+  if (retry_chosen) {
     run(retry);
     return;
   }

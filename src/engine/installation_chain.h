@@ -43,7 +43,8 @@ class ChainTarget {
 struct ChainCallbacks {
   // A Yes/No question with a warning icon; true for Yes.
   std::function<bool(const std::string& text)> ask_yes_no;
-  // The error dialog with the report offer. For a question, true means the user chose Cancel;
+  // The error dialog with the report offer. For a question (Retry / Cancel: the chain's retry
+  // questions and the loaders'), true means the user chose Cancel;
   // otherwise the return value is ignored.
   std::function<bool(const std::string& text, bool offer_report, bool is_question)> error_dialog;
   // A message box with an OK button.

@@ -21,7 +21,7 @@ TaskId TaskRunner::start(std::unique_ptr<InstallerWorkerThread> thread) {
   reap_ended();
   thread->runner = this;
   thread->set_id(++last_id_);
-  if (!thread->life_listener) thread->life_listener = life_listener_;
+  if (!thread->life_listener) thread->life_listener = &relay_;
   // Listed before it runs, so that a task ending at once cannot leave a stale entry behind.
   list_lock_.acquire();
   running_.push_back(thread.get());

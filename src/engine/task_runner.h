@@ -1,5 +1,6 @@
 #pragma once
 // The list of running tasks and the operations the GUI applies to the newest one.
+#include <atomic>
 #include <memory>
 #include <semaphore>
 #include <vector>
@@ -17,7 +18,9 @@ class TaskRunner {
   ~TaskRunner();
 
   // Runs the thread under a new id; 0 (nothing runs, nothing reported) when it cannot be
-  // created. A thread without a life listener of its own gets the runner's.
+  // created. A thread without a life listener of its own reports to the runner's, as it is
+  // when the report is made: a front end that takes over (the rollback after Cancel) hears the
+  // end of a task started before it.
   TaskId start(std::unique_ptr<InstallerWorkerThread> thread);
   void set_life_listener(TaskLifeListener* listener) { life_listener_ = listener; }
 
@@ -42,8 +45,23 @@ class TaskRunner {
   void reap_ended();
 
   std::counting_semaphore<> list_lock_{1};
+  class Relay : public TaskLifeListener {
+   public:
+    explicit Relay(std::atomic<TaskLifeListener*>& to) : to_(to) {}
+    void OnPaused(TaskId task) override {
+      if (TaskLifeListener* l = to_.load()) l->OnPaused(task);
+    }
+    void OnEnded(TaskId task, EngineTask kind, bool cancelled) override {
+      if (TaskLifeListener* l = to_.load()) l->OnEnded(task, kind, cancelled);
+    }
+
+   private:
+    std::atomic<TaskLifeListener*>& to_;
+  };
+
   TaskId last_id_ = 0;
-  TaskLifeListener* life_listener_ = nullptr;
+  std::atomic<TaskLifeListener*> life_listener_{nullptr};
+  Relay relay_{life_listener_};
   std::vector<InstallerWorkerThread*> running_;
   // Every thread object started and not yet reaped; used by the controlling (GUI) thread only.
   std::vector<std::unique_ptr<InstallerWorkerThread>> owned_;

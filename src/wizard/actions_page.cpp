@@ -135,7 +135,8 @@ void WizardPage_Actions::shown() {
   };
   cb.error_dialog = [this](const std::string& text, bool offer_report, bool is_question) {
     redraw();
-    return show_error_dialog(wizard_, wizard_->context(), text, offer_report, is_question);
+    return show_error_dialog(wizard_, wizard_->context(), text, offer_report, is_question,
+                             mailers);
   };
   cb.message = [this](const std::string& text, bool warning) {
     ask(text, wxOK | (warning ? wxICON_WARNING : wxICON_INFORMATION));

@@ -11,6 +11,7 @@
 
 #include "engine/installation_chain.h"
 #include "engine/installation_chain_target.h"
+#include "state/report_mailer.h"
 #include "wizard/page_events.h"
 #include "wizard/wizard_frame.h"
 
@@ -53,6 +54,8 @@ class WizardPage_Actions : public WizardChainPage {
   std::function<void(const tv::ChainEvent&)> report_seen;
   // The last figures shown.
   const tv::ProgressView& shown_view() const { return shown_; }
+  // Where an error report goes (the product's mailers unless a test sets its own).
+  tv::MailerAddresses mailers = tv::configured_mailers();
 
  private:
   void shown();

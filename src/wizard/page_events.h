@@ -21,8 +21,8 @@ class PageEvents {
   PageEvents& operator=(const PageEvents&) = delete;
 
   // What the page hands to the engine: the current EngineListener, a check task's
-  // CheckListener, the removal's RemovalListener. It hears the life of the tasks started
-  // while it is the current listener.
+  // CheckListener, the removal's RemovalListener. It hears the life of the tasks (paused,
+  // ended) while it is the current listener.
   tv::ChainEventQueue& listener() { return *queue_; }
 
  private:

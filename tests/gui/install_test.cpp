@@ -10,6 +10,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/gauge.h>
+#include <wx/listctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -21,9 +22,14 @@
 #include "wizard/http_page.h"
 #include "platform/record_store.h"
 #include "support/temp_dir.h"
+#include "support/mailer.h"
+#include "state/error_report.h"
+#include "state/ui/contact_details_dlg.h"
+#include "state/ui/error_dlg.h"
 #include "wizard/actions_page.h"
 #include "wizard/done_page.h"
 #include "wizard/header_strip.h"
+#include "wizard/intro_page.h"
 #include "wizard/license_page.h"
 #include "wizard/review_page.h"
 
@@ -313,28 +319,86 @@ void remote_to_review(TargetRig& t, tvtest::FtpServer& ftp, tvtest::PhpServer& w
   ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::review; }, 60000));
 }
 
-// A package file the server refuses: the upload's question, No, and the done page says the
-// installation has a problem; Finish still writes the record.
-TEST(Install, RefusedUploadAskedThenGivenUp) {
+std::string cell(wxListCtrl* list, long row, int column) { return text(list->GetItemText(row, column)); }
+
+// Runs `drive` with each dialog of type D as it comes up modally (inside its modal loop).
+template <class D>
+void on_dialog(DialogScript& script, std::function<void(D*)> drive) {
+  auto previous = script.other;
+  script.other = [drive, previous](wxDialog* d) -> int {
+    if (auto* dialog = dynamic_cast<D*>(d)) {
+      wxTheApp->CallAfter([drive, dialog] { drive(dialog); });
+      return wxID_NONE;
+    }
+    return previous ? previous(d) : wxID_NONE;
+  };
+}
+
+const char* const kConfigJson =
+    R"("config_files": [{"path": "config.php", "source": "shop/config.php", "mode": "666"}])";
+
+// A package file the server refuses three times (five connections, two, then one): the Retry
+// question comes in the error dialog with the report offer; the report reaches the mailer and
+// Cancel gives up. The done page says so and the record is saved. A second run continues that
+// installation from the record and completes it; a third offers to configure it.
+TEST(Install, RefusedUploadReportedThenASecondRunContinues) {
+  tv::report_offer_flags() = {};
+  const std::string config = "<?php $db = 'x';\r\n";
   TargetRig t({}, {{"app/shop/post-install.php", "<?php echo 'Shop is ready';"},
-                   {"app/shop/lib/data.bin", "refused"}});
-  tvtest::FtpServer ftp(std::vector<std::string>{"--stor-fail", "553", "--stor-fail-match", "data.bin"});
+                   {"app/shop/config.php", config},
+                   {"app/shop/lib/data.bin", "refused once per connection count"}},
+              kConfigJson);
+  tvtest::FtpServer ftp(std::vector<std::string>{"--stor-fail", "553", "--stor-fail-match", "data.bin",
+                                                 "--stor-fail-count", "3"});
   tvtest::PhpServer web(ftp.root());
+  tvtest::Mailer mailer;
   ASSERT_NO_FATAL_FAILURE(remote_to_review(t, ftp, web));
+  t.rig().page<WizardPage_Actions>(PageId::actions)->mailers = {mailer.url(), mailer.url()};
+
   DialogScript script;
-  script.answer(wxID_NO);
+  std::string error_text, log_when_sent;
+  on_dialog<CErrorDlg>(script, [&](CErrorDlg* d) {
+    error_text = text(d->message()->GetLabel());
+    EXPECT_TRUE(d->send_log()->IsShown());
+    EXPECT_TRUE(d->send_log()->GetValue());
+    EXPECT_EQ(text(d->ok_button()->GetLabel()), "Retry");
+    EXPECT_TRUE(d->cancel_button()->IsShown());
+    EXPECT_TRUE(screenshot(d, "66-error-upload"));
+    click(d->cancel_button());  // give up; the box stays checked: send the report
+  });
+  on_dialog<CContactDetailsDlg>(script, [&](CContactDetailsDlg* d) {
+    d->name()->ChangeValue("Jane Doe");
+    log_when_sent = t.log();
+    click(d->send_button());
+  });
+  script.answer(wxID_OK);  // "The report was sent successfully."
   t.next();
   ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::done; }, 120000))
       << label(t.rig().page<WizardPage_Actions>(PageId::actions)->panel()->task);
+  EXPECT_EQ(error_text.rfind("An error was encountered while uploading files to the FTP server.", 0), 0u)
+      << error_text;
+  EXPECT_NE(error_text.find("553 File name not allowed."), std::string::npos) << error_text;
+  EXPECT_NE(error_text.find("Would you like to send a log"), std::string::npos) << error_text;
   ASSERT_EQ(script.shown.size(), 1u);
-  EXPECT_EQ(script.shown[0].message.rfind(
-                "An error was encountered while uploading files to the FTP server.\n", 0),
-            0u)
-      << script.shown[0].message;
-  EXPECT_NE(script.shown[0].message.find("553 File name not allowed."), std::string::npos);
-  EXPECT_EQ(script.shown[0].message.substr(script.shown[0].message.size() - 7), "\nRetry?");
-  EXPECT_TRUE(script.shown[0].style & wxYES_NO);
-  EXPECT_TRUE(script.shown[0].style & wxICON_WARNING);
+  EXPECT_EQ(script.shown[0].message, "The report was sent successfully.");
+
+  const auto reports = mailer.requests();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].verdict, "OK");
+  const auto& f = reports[0].fields;
+  ASSERT_EQ(f.size(), 8u);
+  std::vector<std::string> names;
+  for (const auto& [name, value] : f) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"name", "email", "tel", "msg", "log", "package-name",
+                                             "manufacturer", "manufacturer-email"}));
+  EXPECT_EQ(f[0].second, "Jane Doe");
+  EXPECT_EQ(f[1].second, "");
+  EXPECT_EQ(f[3].second.rfind("An error was encountered while uploading files to the FTP server.\n", 0), 0u);
+  EXPECT_EQ(f[3].second.substr(f[3].second.size() - 7), "\nRetry?") << "the error without the offer";
+  EXPECT_EQ(f[4].second, log_when_sent);
+  EXPECT_EQ(f[5].second, "Shop");
+  EXPECT_EQ(f[6].second, "not set");
+
   EXPECT_TRUE(t.wizard().frame().install_problem);
   auto* done = t.rig().page<WizardPage_Done>(PageId::done);
   EXPECT_EQ(label(done->message()),
@@ -346,9 +410,125 @@ TEST(Install, RefusedUploadAskedThenGivenUp) {
   t.next();
   EXPECT_EQ(t.wizard().GetReturnCode(), wxID_OK);
   EXPECT_TRUE(done->finished().record_saved);
-  const auto steps = saved_steps("77", "Shop");
+  auto steps = saved_steps("77", "Shop");
   ASSERT_FALSE(steps.empty());
   EXPECT_FALSE(steps.at("package_uploaded"));
+
+  // The second run: the intro page lists the unfinished installation; continuing it loads the
+  // account from the record and the upload completes.
+  t.restart();
+  auto* intro = t.rig().page<WizardPage_Intro>(PageId::intro);
+  ASSERT_NE(intro->continue_install(), nullptr);
+  ASSERT_EQ(intro->list()->GetItemCount(), 1);
+  EXPECT_EQ(cell(intro->list(), 0, 3), "1.0 (not uploaded)");
+  choose(intro->continue_install());
+  intro->list()->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                              wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  settle();
+  EXPECT_TRUE(screenshot(&t.wizard(), "67-intro-continue"));
+  t.next();
+  ASSERT_EQ(t.shown(), PageId::ftp_account);
+  Wizard_Panel_FTP_Account* a = t.ftp_account()->panel();
+  EXPECT_EQ(text(a->host->GetValue()), "127.0.0.1");
+  EXPECT_EQ(text(a->port->GetValue()), std::to_string(ftp.port()));
+  EXPECT_EQ(text(a->user->GetValue()), ftp.user());
+  EXPECT_EQ(text(a->folder->GetValue()), "www/");
+  if (a->password->GetValue().empty()) a->password->SetValue(wxString::FromUTF8(ftp.password()));
+  script.shown.clear();
+  script.answer(wxID_YES).answer(wxID_OK);  // the folder is there: overwrite; the script's reply
+  t.next();
+  ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::http; }, 60000))
+      << label(a->status);
+  EXPECT_EQ(text(t.http()->panel()->address->GetValue()), web.url("www/"));
+  t.next();
+  ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::review; }, 60000));
+  t.next();
+  ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::done; }, 120000))
+      << label(t.rig().page<WizardPage_Actions>(PageId::actions)->panel()->task);
+  EXPECT_FALSE(t.wizard().frame().install_problem);
+  ASSERT_EQ(script.shown.size(), 2u);
+  EXPECT_EQ(script.shown[0].message,
+            "The folder 'shop' already exists on the server.\nOverwrite the previous installation?");
+  EXPECT_EQ(script.shown[1].message, "Shop is ready");
+  const std::string shop = ftp.root() + "/www/shop";
+  EXPECT_EQ(tvtest::TempDir::read_file(shop + "/lib/data.bin"), "refused once per connection count");
+  EXPECT_EQ(tvtest::TempDir::read_file(shop + "/config.php"), config);
+  done = t.rig().page<WizardPage_Done>(PageId::done);
+  EXPECT_TRUE(done->run_configuration_tool()->IsShown());
+  t.next();
+  EXPECT_TRUE(done->finished().record_saved);
+  steps = saved_steps("77", "Shop");
+  ASSERT_FALSE(steps.empty()) << "still one record: the same installation";
+  EXPECT_TRUE(steps.at("package_uploaded"));
+  EXPECT_TRUE(steps.at("product_verified"));
+
+  // The third run: the finished installation can be configured, not continued.
+  t.restart();
+  intro = t.rig().page<WizardPage_Intro>(PageId::intro);
+  ASSERT_EQ(intro->list()->GetItemCount(), 1);
+  EXPECT_EQ(cell(intro->list(), 0, 3), "1.0 (installed)");
+  EXPECT_NE(intro->configure(), nullptr);
+  EXPECT_EQ(intro->continue_install(), nullptr);
+}
+
+// Every path below `dir` (folders with a trailing "/").
+std::set<std::string> tree_below(const std::string& dir) {
+  std::set<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    out.insert(fs::relative(e.path(), dir).string() + (e.is_directory() ? "/" : ""));
+  return out;
+}
+
+// Cancel while the files go up, answered Yes: the removal takes away everything this run made
+// on the server (package folder, work folder, uploaded files), the folder that was there before
+// stays, and the wizard closes.
+TEST(Install, CancelDuringTheUploadLeavesTheServerAsItWas) {
+  std::map<std::string, std::string> app = {{"app/shop/post-install.php", "<?php echo 'ready';"}};
+  std::mt19937 rng(11);
+  for (int i = 0; i < 24; ++i) {
+    std::string data(1 << 20, '\0');
+    for (auto& c : data) c = static_cast<char>(rng());
+    app["app/shop/data/part-" + std::to_string(i) + ".bin"] = data;
+  }
+  TargetRig t({}, app);
+  tvtest::FtpServer ftp;
+  tvtest::PhpServer web(ftp.root());
+  fs::create_directories(fs::path(ftp.root()) / "www");
+  tvtest::TempDir::write_file(ftp.root() + "/www/keep.html", "mine");
+  const std::set<std::string> before = tree_below(ftp.root());
+  ASSERT_NO_FATAL_FAILURE(remote_to_review(t, ftp, web));
+  EXPECT_TRUE(fs::exists(ftp.root() + "/www/shop")) << "the account check made the package folder";
+
+  auto* actions = t.rig().page<WizardPage_Actions>(PageId::actions);
+  bool held = false;
+  actions->report_seen = [&](const tv::ChainEvent& e) {
+    if (!held && e.kind == tv::ChainEvent::progress && e.report.overall_done > (6 << 20)) {
+      t.ctx().request_pause();
+      held = true;
+    }
+  };
+  DialogScript script;
+  t.next();
+  ASSERT_TRUE(wait_for([&] { return held || t.shown() != PageId::actions; }, 120000));
+  ASSERT_TRUE(held) << "the upload ended before it could be held";
+  settle(300);
+  EXPECT_EQ(label(actions->panel()->task), "Uploading package archive");
+  EXPECT_TRUE(screenshot(&t.wizard(), "68-actions-upload"));
+  expect_not_clipped(&t.wizard(), "actions while uploading");
+  std::set<std::string> tasks;
+  script.answer(wxID_YES);
+  click(t.wizard().cancel_button());
+  ASSERT_EQ(script.shown.size(), 1u);
+  EXPECT_NE(script.shown[0].message.find("Installation is not complete."), std::string::npos);
+  ASSERT_TRUE(wait_for([&] {
+    tasks.insert(label(actions->panel()->task));
+    return !t.wizard().IsShown();
+  }, 120000)) << ::testing::PrintToString(tasks) << t.log();
+  EXPECT_EQ(t.wizard().GetReturnCode(), wxID_CANCEL);
+  EXPECT_TRUE(tasks.count("Removing partial installation")) << "the removal shows on the page";
+  EXPECT_EQ(tree_below(ftp.root()), before) << "nothing this run made remains";
+  EXPECT_EQ(script.shown.size(), 1u) << "everything was removed: no warning";
+  EXPECT_TRUE(saved_steps("77", "Shop").empty()) << "no record of a cancelled installation";
 }
 
 // A remote installation onto the loopback FTP server, whose root the PHP server serves: the

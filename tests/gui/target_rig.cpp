@@ -11,7 +11,7 @@ namespace guitest {
 
 namespace {
 
-const char* const kJson = R"({"package_name": "Shop", "packager_version": "3.0",
+const char* const kJson = R"({EXTRA"package_name": "Shop", "packager_version": "3.0",
   "product_version": "1.0", "archive_folder_name": "shop", "package_id": 77,
   "post_install_script_path": "post-install.php",
   "offer_local_install": true, "allow_folder_rename": true,
@@ -24,7 +24,8 @@ const char* const kJson = R"({"package_name": "Shop", "packager_version": "3.0",
 }  // namespace
 
 TargetRig::TargetRig(const std::function<void(const std::string&)>& before_wizard,
-                     const std::map<std::string, std::string>& extra_files) {
+                     const std::map<std::string, std::string>& extra_files,
+                     const std::string& extra_json) {
   values.set("encoded.version", "4.1");
   values.set("php-version", "8.2.7");
   const std::string folder = home.dir().file("package");
@@ -38,9 +39,16 @@ TargetRig::TargetRig(const std::function<void(const std::string&)>& before_wizar
       {"helpers/encoded.php", tvtest::helper_stub("encoded", &values)},
       {"header.png", header}};
   tree.insert(extra_files.begin(), extra_files.end());
-  const std::string installer = build_package(folder, kJson, tree);
-  if (before_wizard) before_wizard(installer);
-  rig_ = std::make_unique<WizardRig>(installer);
+  std::string json = kJson;
+  json.replace(json.find("EXTRA"), 5, extra_json.empty() ? "" : extra_json + ", ");
+  installer_ = build_package(folder, json, tree);
+  if (before_wizard) before_wizard(installer_);
+  rig_ = std::make_unique<WizardRig>(installer_);
+}
+
+void TargetRig::restart() {
+  rig_.reset();
+  rig_ = std::make_unique<WizardRig>(installer_);
 }
 
 TargetRig::~TargetRig() = default;

@@ -25,9 +25,11 @@ namespace guitest {
 class TargetRig {
  public:
   // `before_wizard` runs on the built installer before the wizard starts (to add records).
-  // `extra_files` are added to the package's tree ("app/shop/..." lands in the package folder).
+  // `extra_files` are added to the package's tree ("app/shop/..." lands in the package folder);
+  // `extra_json` to the package description (e.g. "\"config_files\": [...]").
   explicit TargetRig(const std::function<void(const std::string& installer)>& before_wizard = {},
-                     const std::map<std::string, std::string>& extra_files = {});
+                     const std::map<std::string, std::string>& extra_files = {},
+                     const std::string& extra_json = {});
   ~TargetRig();
 
   WizardRig& rig() { return *rig_; }
@@ -35,6 +37,9 @@ class TargetRig {
   tv::InstallContext& ctx() { return rig_->ctx(); }
   tv::PageId shown() const { return rig_->shown(); }
   void next() { rig_->next(); }
+  // A new run of the same installer in the same home (the record of the last run stays).
+  void restart();
+  const std::string& installer() const { return installer_; }
 
   WizardPage_Local_Remote* install_type();
   WizardPage_Install_Loc* install_location();
@@ -49,6 +54,7 @@ class TargetRig {
   tvtest::HelperValues values;
 
  private:
+  std::string installer_;
   std::unique_ptr<WizardRig> rig_;
 };
 

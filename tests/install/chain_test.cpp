@@ -76,10 +76,11 @@ TEST_F(Chain, LocalRunDeferredPostInstallAndEmptyReply) {
 
 TEST_F(Chain, UploadAndLocalErrorsAskToRetry) {
   chain.start();
-  person.answers = {true, false};
+  person.answers = {false, true};  // Retry, then Cancel
   chain.on_error(error::upload, "451 busy", false, false, -1);
   chain.on_error(error::upload, "451 busy", false, false, -1);
-  EXPECT_EQ(person.shown[0], "ask: Error uploading file to FTP server:\n451 busy\nRetry?");
+  EXPECT_EQ(person.shown[0],
+            "dialog report question: Error uploading file to FTP server:\n451 busy\nRetry?");
   EXPECT_EQ(calls(), (std::vector<std::string>{upload, upload, tidy}));
   chain.on_done(done::tidy_done, "");
   EXPECT_TRUE(person.problem);
@@ -87,11 +88,11 @@ TEST_F(Chain, UploadAndLocalErrorsAskToRetry) {
   FakeTarget t2;
   t2.is_remote = false;
   Person p2;
-  p2.answers = {false};
+  p2.answers = {true};
   InstallationChain c2(t2, p2.callbacks());
   c2.start();
   c2.on_error(error::local_install, "Unable to read the package archive.", false, false, -1);
-  EXPECT_EQ(p2.shown[0], "ask: Unable to read the package archive.\nRetry?");
+  EXPECT_EQ(p2.shown[0], "dialog report question: Unable to read the package archive.\nRetry?");
   EXPECT_EQ(t2.calls, (std::vector<std::string>{local, tidy}));
   EXPECT_TRUE(c2.install_problem());
 }
@@ -135,10 +136,11 @@ TEST_F(Chain, RefusedConnectionsHalveThenAsk) {
   EXPECT_EQ(target.log_lines[2], "Too many FTP connections (5)... silently dropping to 2 connections\n");
   EXPECT_TRUE(person.shown.empty());
   // With one connection left the user decides; No ends the chain without the tidy.
-  person.answers = {false};
+  person.answers = {true};
   chain.on_error(error::connections_refused, "421 Too many connections", false, false, -1);
   chain.on_task_ended(target.last_id);
-  EXPECT_EQ(person.shown, std::vector<std::string>{"ask: 421 Too many connections\nRetry?"});
+  EXPECT_EQ(person.shown,
+            std::vector<std::string>{"dialog report question: 421 Too many connections\nRetry?"});
   EXPECT_EQ(calls(), (std::vector<std::string>{upload, "abort", upload, "abort", upload, "abort"}));
   EXPECT_EQ(person.finished, 1);
   EXPECT_TRUE(person.problem);
@@ -146,14 +148,14 @@ TEST_F(Chain, RefusedConnectionsHalveThenAsk) {
 
 TEST_F(Chain, PermissionErrorRetriesTheUpload) {
   chain.start();
-  person.answers = {true};
+  person.answers = {false};
   chain.on_error(error::permissions, "550 no", false, false, -1);
   EXPECT_TRUE(person.shown.empty());
   chain.on_task_ended(target.last_id);
   ASSERT_FALSE(person.shown.empty());
   EXPECT_EQ(person.shown[0],
-            "ask: An error was encountered while setting permissions on the FTP server.\n"
-            "The server returned the following response:\n\n550 no\nRetry?");
+            "dialog report question: An error was encountered while setting permissions on the "
+            "FTP server.\nThe server returned the following response:\n\n550 no\nRetry?");
   EXPECT_EQ(calls(), (std::vector<std::string>{upload, "abort", upload}));
   EXPECT_EQ(target.conns, 5);
 }

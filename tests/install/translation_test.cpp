@@ -37,15 +37,15 @@ TEST_F(Translated, ChainQuestionsTranslateEachPieceAndKeepTheReply) {
   Person person;
   InstallationChain chain(target, person.callbacks(), [] { return int64_t{0}; });
   chain.start();
-  person.answers = {false, false};
+  person.answers = {true, true};  // Cancel both
   chain.on_error(error::upload, "550 No <room>", false, false, -1);
   chain.on_error(error::permissions, "500 SITE", false, false, -1);
   chain.on_task_ended(target.last_id);  // the question comes once the cancelled task has ended
   ASSERT_EQ(person.shown.size(), 2u);
   EXPECT_EQ(person.shown[0],
-            "ask: <Error uploading file to FTP server:\n>550 No <room>\n<Retry?>");
+            "dialog report question: <Error uploading file to FTP server:\n>550 No <room>\n<Retry?>");
   EXPECT_EQ(person.shown[1],
-            "ask: <An error was encountered while setting permissions on the FTP server.\n>"
+            "dialog report question: <An error was encountered while setting permissions on the FTP server.\n>"
             "<The server returned the following response:\n\n>500 SITE\n<Retry?>");
 
   // A loader route that gives up quietly shows nothing, translated or not.

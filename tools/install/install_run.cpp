@@ -145,8 +145,10 @@ InstallRun::Step InstallRun::install() {
       console_.warn(text);
       return false;
     }
-    // Yes tries again; No is the dialog's Cancel (give up this way).
-    return !console_.ask(text + "\n" + tr("Try again?"));
+    // Yes tries again; No is the dialog's Cancel (give up this way). The chain's own retry
+    // questions end in their question already.
+    const bool asks = !text.empty() && text.back() == '?';
+    return !console_.ask(asks ? text : text + "\n" + tr("Try again?"));
   };
   // The chain's only plain message is the post-install script's reply.
   cb.message = [this](const std::string& text, bool warning) {
