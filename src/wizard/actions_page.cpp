@@ -115,6 +115,7 @@ WizardPage_Actions::WizardPage_Actions(MyWizard* wizard)
     if (e.GetPage() == this) shown();
   });
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    events_.drain_now();
     if (dirty_) redraw();
   });
 }

@@ -24,6 +24,10 @@ class PageEvents {
   // CheckListener, the removal's RemovalListener. It hears the life of the tasks (paused,
   // ended) while it is the current listener.
   tv::ChainEventQueue& listener() { return *queue_; }
+  // Hands over what is queued now. The wake's call runs when the GUI thread is idle, which a
+  // busy display may put off for a few hundred milliseconds; a page that shows progress also
+  // drains on its redraw timer.
+  void drain_now();
 
  private:
   struct Link;

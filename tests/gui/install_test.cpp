@@ -20,6 +20,7 @@
 #include "support/test_support.h"
 #include "wizard/ftp_account_page.h"
 #include "wizard/http_page.h"
+#include "wizard/install_location_page.h"
 #include "platform/record_store.h"
 #include "support/temp_dir.h"
 #include "support/mailer.h"
@@ -159,6 +160,49 @@ TEST(Install, LocalFromIntroToDone) {
   ASSERT_FALSE(steps.empty()) << "no installation record";
   EXPECT_TRUE(steps.at("package_uploaded"));
   EXPECT_TRUE(steps.at("product_verified"));
+}
+
+// A local installation into a folder that a PHP server serves: the web test passes on the HTTP
+// page, the files are unpacked, the post-install script runs through the web server and its
+// reply is shown; the done page offers the post-install page only when the script has not run.
+TEST(Install, LocalIntoAFolderServedByTheWebServer) {
+  TargetRig t({}, {{"app/shop/post-install.php", "<?php echo 'Shop is ready';"},
+                   {"app/shop/lib/data.txt", "line one\r\nline two\n"}});
+  tvtest::TempDir root("tarvolo-gui-local-web");
+  tvtest::PhpServer web(root.path());
+  const std::string folder = root.file("site");
+  fs::create_directories(folder);
+  ASSERT_NO_FATAL_FAILURE(t.go_to_target(false));
+  t.install_location()->panel()->folder->SetValue(wxString::FromUTF8(folder));
+  t.next();
+  ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::http; }, 60000));
+  t.http()->panel()->address->SetValue(wxString::FromUTF8(web.url("site/")));
+  t.next();
+  ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::review; }, 60000))
+      << label(t.http()->panel()->status);
+  EXPECT_TRUE(t.ctx().check_flags().web_checked);
+  const std::string summary = text(t.rig().page<WizardPage_Review>(PageId::review)->summary()->GetValue());
+  EXPECT_NE(summary.find("\tLocal install\n"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("\tDirectory URL:\t" + web.url("site/") + "\n"), std::string::npos) << summary;
+
+  DialogScript script;
+  script.answer(wxID_OK);  // the post-install script's reply
+  t.next();
+  ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::done; }, 120000))
+      << label(t.rig().page<WizardPage_Actions>(PageId::actions)->panel()->task);
+  EXPECT_FALSE(t.wizard().frame().install_problem);
+  ASSERT_EQ(script.shown.size(), 1u);
+  EXPECT_EQ(script.shown[0].message, "Shop is ready");
+  EXPECT_TRUE(t.ctx().step(tv::Step::post_install_script));
+  EXPECT_EQ(files_below(folder + "/shop"),
+            (std::map<std::string, std::string>{{"index.php", "<?php echo 'shop';"},
+                                                {"post-install.php", "<?php echo 'Shop is ready';"},
+                                                {"lib/data.txt", "line one\r\nline two\n"}}))
+      << "the package's files, byte for byte, and no work folder";
+  t.next();
+  auto* done = t.rig().page<WizardPage_Done>(PageId::done);
+  EXPECT_TRUE(done->finished().record_saved);
+  EXPECT_TRUE(done->finished().post_install_page.empty()) << "the script has run already";
 }
 
 // A package big enough to catch the actions page at work: the task is held mid-way for the
