@@ -53,9 +53,7 @@ bool configured(const PackageInfo& p, size_t i) {
 }  // namespace
 
 ConfigTool::ConfigTool(InstallContext& ctx, RecordRoots roots)
-    : ctx_(ctx), roots_(std::move(roots)), edits_(ctx.package().config_files.size()) {}
-
-std::string ConfigTool::setup_caption() const { return ctx_.package().package_name + " Setup"; }
+    : ctx_(ctx), roots_(std::move(roots)) {}
 
 ConfigTool::Frame ConfigTool::frame() const {
   const PackageInfo& p = ctx_.package();
@@ -83,7 +81,7 @@ std::vector<ConfigTool::Row> ConfigTool::rows() const {
       r.state = ConfigRowState::downloading;
     else if (phase_ == Phase::saving)
       r.state = ConfigRowState::saving;
-    else if (edits_[i] != p.config_files[i].content)
+    else if (unsaved(i))
       r.state = ConfigRowState::unsaved;
     else
       r.state = configured(p, i) ? ConfigRowState::configured : ConfigRowState::unconfigured;
@@ -93,10 +91,13 @@ std::vector<ConfigTool::Row> ConfigTool::rows() const {
 }
 
 bool ConfigTool::any_unsaved() const {
-  const auto& files = ctx_.package().config_files;
-  for (size_t i = 0; i < files.size(); ++i)
-    if (edits_[i] != files[i].content) return true;
+  for (size_t i = 0; i < ctx_.package().config_files.size(); ++i)
+    if (unsaved(i)) return true;
   return false;
+}
+
+bool ConfigTool::unsaved(size_t i) const {
+  return i < edits_.size() && edits_[i] != ctx_.package().config_files[i].content;
 }
 
 bool ConfigTool::all_configured() const {
@@ -165,7 +166,7 @@ ConfigTool::Step ConfigTool::begin_save() {
 }
 
 ConfigTool::Step ConfigTool::start() {
-  std::fill(edits_.begin(), edits_.end(), std::string());
+  edits_.assign(ctx_.package().config_files.size(), std::string());
   return begin_read();
 }
 
@@ -276,8 +277,8 @@ ConfigTool::Step ConfigTool::done(Completion code, const std::string& text) {
     e.open = s.open;
     return e;
   }
-  const auto& files = ctx_.package().config_files;
-  for (size_t i = 0; i < files.size(); ++i) edits_[i] = files[i].content;
+  edits_.clear();
+  for (const ConfigFile& f : ctx_.package().config_files) edits_.push_back(f.content);
   if (saved) {
     if (launch_after_save_) {
       launch_after_save_ = false;

@@ -71,6 +71,7 @@ class ConfigTool {
   Step start();
   // The text the editor opens with, and what it gave back after OK.
   const std::string& edit_copy(size_t row) const { return edits_.at(row); }
+  size_t file_count() const { return edits_.size(); }
   Step edited(size_t row, const std::string& text);
   Step apply();
   Step launch();
@@ -100,7 +101,7 @@ class ConfigTool {
   Step failed(ErrorCode code, const std::string& text);
   Step end(bool ok);
   std::string post_install_address() const;
-  std::string setup_caption() const;
+  bool unsaved(size_t i) const;
 
   InstallContext& ctx_;
   RecordRoots roots_;
