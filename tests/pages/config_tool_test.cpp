@@ -282,6 +282,8 @@ TEST_F(Tool, PackageWithoutConfigurationFiles) {
   rig.ctx->package().config_files.clear();
   ConfigTool t(*rig.ctx, roots);
   EXPECT_TRUE(t.rows().empty());
+  t.start();
+  pump(t);
   const ConfigTool::Step s = t.close();
   EXPECT_TRUE(s.end);
   EXPECT_TRUE(s.end_ok);

@@ -106,7 +106,8 @@ class ConfigTool {
   InstallContext& ctx_;
   RecordRoots roots_;
   std::vector<std::string> edits_;
-  Phase phase_ = Phase::idle;
+  // Nothing is known of the files before they have been read.
+  Phase phase_ = Phase::reading;
   TaskId task_ = 0;
   bool launch_after_save_ = false;
   bool close_after_save_ = false;

@@ -1,0 +1,75 @@
+#include "configtool/editor.h"
+
+#include <wx/button.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+#include "platform/translate.h"
+#include "wizard/ui_text.h"
+
+namespace {
+enum { kFieldId = 10070, kOkId = 10071, kCancelId = 10072 };
+
+bool valid_utf8(const std::string& s) {
+  return s.empty() || !wxString::FromUTF8(s.data(), s.size()).empty();
+}
+}  // namespace
+
+CEditor::CEditor(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+                 const wxSize& size, long style)
+    : wxDialog(parent, id, caption.empty() ? ui_text(tv::tr("Editor")) : caption, pos, size, style) {
+  SetName("CEditor");
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  field_ = new wxTextCtrl(this, kFieldId, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                          wxTE_MULTILINE | wxTE_RICH2 | wxHSCROLL);
+  field_->SetName("text");
+  field_->SetFont(wxSystemSettings::GetFont(wxSYS_ANSI_FIXED_FONT));
+  field_->SetMinSize(FromDIP(wxSize(100, 50)));
+  column->Add(field_, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, FromDIP(5));
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  ok_ = new wxButton(this, kOkId, ui_text(tv::tr("OK")));
+  ok_->SetName("OK");
+  cancel_ = new wxButton(this, kCancelId, ui_text(tv::tr("Cancel")));
+  cancel_->SetName("Cancel");
+  row->Add(ok_, 0, wxALIGN_CENTER_VERTICAL | wxALL, FromDIP(5));
+  row->Add(cancel_, 0, wxALIGN_CENTER_VERTICAL | wxALL, FromDIP(5));
+  column->Add(row, 0, wxALIGN_CENTER_HORIZONTAL);
+  SetSizer(column);
+  // The sizer's minimum, but the size asked for: a file wants room.
+  column->SetSizeHints(this);
+  SetSize(FromDIP(size));
+  field_->SetMaxLength(0);  // no limit: configuration files may be large
+  SetAffirmativeId(kOkId);
+  SetEscapeId(kCancelId);
+  ok_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_OK); });
+  cancel_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); });
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
+    if (IsModal()) EndModal(wxID_CANCEL); else Hide();
+  });
+}
+
+void CEditor::set_text(const std::string& bytes) {
+  original_ = bytes;
+  latin1_ = !valid_utf8(bytes);
+  crlf_ = bytes.find("\r\n") != std::string::npos;
+  field_->ChangeValue(latin1_ ? wxString(bytes.data(), wxConvISO8859_1, bytes.size())
+                              : ui_text(bytes));
+  shown_ = field_->GetValue();
+  field_->SetInsertionPoint(0);
+}
+
+bool CEditor::edited() const { return field_->GetValue() != shown_; }
+
+std::string CEditor::text() const {
+  if (!edited()) return original_;
+  wxString value = field_->GetValue();
+  // The control gave the line ends back without their CR: the file had CR LF, so its lines
+  // keep them.
+  if (crlf_ && shown_.Find('\r') == wxNOT_FOUND) value.Replace("\n", "\r\n");
+  if (!latin1_) return core_text(value);
+  const wxScopedCharBuffer b = value.mb_str(wxConvISO8859_1);
+  // A character Latin-1 cannot hold: the text as UTF-8 rather than nothing.
+  if (b.length() == 0 && !value.empty()) return core_text(value);
+  return std::string(b.data(), b.length());
+}
