@@ -24,7 +24,11 @@ CEditor::CEditor(wxWindow* parent, wxWindowID id, const wxString& caption, const
   field_ = new wxTextCtrl(this, kFieldId, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                           wxTE_MULTILINE | wxTE_RICH2 | wxHSCROLL);
   field_->SetName("text");
-  field_->SetFont(wxSystemSettings::GetFont(wxSYS_ANSI_FIXED_FONT));
+  // The system's fixed-width font; where the toolkit does not name one, its monospace family.
+  wxFont fixed = wxSystemSettings::GetFont(wxSYS_ANSI_FIXED_FONT);
+  if (!fixed.IsOk() || !fixed.IsFixedWidth())
+    fixed = wxFont(wxFontInfo(GetFont().GetPointSize()).Family(wxFONTFAMILY_TELETYPE));
+  field_->SetFont(fixed);
   field_->SetMinSize(FromDIP(wxSize(100, 50)));
   column->Add(field_, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, FromDIP(5));
   auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -39,7 +43,11 @@ CEditor::CEditor(wxWindow* parent, wxWindowID id, const wxString& caption, const
   // The sizer's minimum, but the size asked for: a file wants room.
   column->SetSizeHints(this);
   SetSize(FromDIP(size));
-  field_->SetMaxLength(0);  // no limit: configuration files may be large
+#ifndef __WXGTK__
+  // A rich-edit field stops at a default length; configuration files may be longer. GTK's
+  // multi-line field has no limit (and refuses to be given one).
+  field_->SetMaxLength(0);
+#endif
   SetAffirmativeId(kOkId);
   SetEscapeId(kCancelId);
   ok_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_OK); });
@@ -52,7 +60,14 @@ CEditor::CEditor(wxWindow* parent, wxWindowID id, const wxString& caption, const
 void CEditor::set_text(const std::string& bytes) {
   original_ = bytes;
   latin1_ = !valid_utf8(bytes);
-  crlf_ = bytes.find("\r\n") != std::string::npos;
+  // Every line ends in CR LF: edited lines get them too, whatever the control gives back.
+  size_t lf = 0, crlf = 0;
+  for (size_t i = 0; i < bytes.size(); ++i)
+    if (bytes[i] == '\n') {
+      ++lf;
+      crlf += i > 0 && bytes[i - 1] == '\r';
+    }
+  crlf_ = crlf > 0 && crlf == lf;
   field_->ChangeValue(latin1_ ? wxString(bytes.data(), wxConvISO8859_1, bytes.size())
                               : ui_text(bytes));
   shown_ = field_->GetValue();
@@ -64,9 +79,10 @@ bool CEditor::edited() const { return field_->GetValue() != shown_; }
 std::string CEditor::text() const {
   if (!edited()) return original_;
   wxString value = field_->GetValue();
-  // The control gave the line ends back without their CR: the file had CR LF, so its lines
-  // keep them.
-  if (crlf_ && shown_.Find('\r') == wxNOT_FOUND) value.Replace("\n", "\r\n");
+  if (crlf_) {
+    value.Replace("\r\n", "\n");
+    value.Replace("\n", "\r\n");
+  }
   if (!latin1_) return core_text(value);
   const wxScopedCharBuffer b = value.mb_str(wxConvISO8859_1);
   // A character Latin-1 cannot hold: the text as UTF-8 rather than nothing.

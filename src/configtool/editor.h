@@ -5,7 +5,8 @@
 //
 // The text control is given text, not bytes: a file that is not UTF-8 is shown as Latin-1, and
 // the toolkit may drop the CR of CR LF line ends. So text() gives back the caller's own bytes
-// when nothing was edited, and after an edit writes the file's line ends and encoding again.
+// when nothing was edited, and after an edit writes the file's encoding again, and CR LF line
+// ends when every line of the file had them.
 #include <string>
 
 #include <wx/dialog.h>
