@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include <wx/app.h>
@@ -20,6 +21,7 @@
 #include "configtool/configurator.h"
 #include "configtool/editor.h"
 #include "gui/wizard_rig.h"
+#include "platform/message_catalog.h"
 #include "platform/paths.h"
 #include "platform/record_store.h"
 #include "support/ftp_server.h"
@@ -407,6 +409,59 @@ TEST(Configurator, NoToRetryEndsAsCancelled) {
   EXPECT_EQ(again.shown.size(), 1u);
   EXPECT_FALSE(rig.ctx().step(tv::Step::product_configured));
   EXPECT_FALSE(rig.saved_configured_step());
+}
+
+// While the files are read (a slow server) the rows say so and nothing can be clicked.
+TEST(Configurator, WhileReadingEverythingWaits) {
+  tvtest::FtpServer ftp(std::vector<std::string>{"--delay-ms", "150"});
+  ConfigRig rig;
+  rig.remote(ftp, ftp.password());
+  DialogScript script;
+  Dialogs dialogs(script);
+  CConfigurator d(nullptr, rig.ctx(), rig.package());
+  const int result = run_tool(d, [&] {
+    ASSERT_TRUE(wait_for([&] { return d.IsShown(); }));
+    settle();
+    EXPECT_TRUE(d.core().busy());
+    EXPECT_EQ(states(d), (std::vector<std::string>{"downloading...", "downloading..."}));
+    EXPECT_FALSE(d.apply_button()->IsEnabled());
+    EXPECT_FALSE(d.launch_button()->IsEnabled());
+    EXPECT_FALSE(d.close_button()->IsEnabled());
+    EXPECT_FALSE(d.list()->IsEnabled());
+    EXPECT_TRUE(d.help_button()->IsEnabled());
+    EXPECT_TRUE(screenshot(&d, "74-configurator-reading"));
+    ASSERT_TRUE(read_done(d));
+    EXPECT_TRUE(d.close_button()->IsEnabled());
+    click(d.close_button());
+  });
+  EXPECT_EQ(result, wxID_OK);
+}
+
+// In German (the sample's catalog): every text fits.
+TEST(Configurator, GermanTextsFit) {
+  ConfigRig rig;
+  rig.local();
+  const std::string mo = rig.home.dir().file("de.mo");
+  ASSERT_EQ(std::system(("msgfmt -o '" + mo + "' '" TARVOLO_SOURCE_DIR "/examples/sample/po/de.po'").c_str()), 0);
+  tv::MessageCatalog catalog;
+  ASSERT_TRUE(catalog.load(mo));
+  tv::use_catalog(std::move(catalog));
+  DialogScript script;
+  Dialogs dialogs(script);
+  {
+    CConfigurator d(nullptr, rig.ctx(), rig.package());
+    const int result = run_tool(d, [&] {
+      ASSERT_TRUE(read_done(d));
+      EXPECT_EQ(text(d.GetTitle()), "Shop Konfiguration");
+      EXPECT_EQ(states(d), (std::vector<std::string>{"nicht konfiguriert", "nicht konfiguriert"}));
+      EXPECT_EQ(text(d.apply_button()->GetLabel()), "Übernehmen");
+      for (const std::string& c : clipped_controls(&d)) ADD_FAILURE() << c;
+      EXPECT_TRUE(screenshot(&d, "73-configurator-de"));
+      click(d.close_button());
+    });
+    EXPECT_EQ(result, wxID_OK);
+  }
+  tv::use_catalog({});
 }
 
 // The editor alone: Cancel and the close box keep the caller's text, OK without a change

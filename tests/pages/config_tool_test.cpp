@@ -113,6 +113,24 @@ TEST_F(Tool, FrameForLocalAndRemote) {
   EXPECT_EQ(tool.rows()[1].name, "mail.ini");
 }
 
+// Each literal piece goes through the translation; the package name does not.
+TEST_F(Tool, FrameAndQuestionsTranslatePiecesAlone) {
+  set_translator([](const std::string& t) { return "<" + t + ">"; });
+  const ConfigTool::Frame f = tool.frame();
+  read();
+  tool.edited(0, "x");
+  const ConfigTool::Step launch = tool.launch();
+  const ConfigTool::Step close = tool.close();
+  set_translator(nullptr);
+  EXPECT_EQ(f.title, "Shop <Configuration>");
+  EXPECT_EQ(f.welcome, "<Welcome to the Shop configuration tool>");
+  EXPECT_EQ(f.group, "<Install Folder>");
+  EXPECT_EQ(launch.question, "<A configuration file has not been saved to the server.\n><Save file "
+                             "before launch?>");
+  EXPECT_EQ(close.question, "<A configuration file has been edited locally\nbut not saved to the "
+                            "server.\n\n><Apply changes before exiting?>");
+}
+
 TEST_F(Tool, RowStatesByDigestAndEditCopy) {
   read();
   EXPECT_EQ(rig.ctx->package().config_files[0].content, kShipped);
