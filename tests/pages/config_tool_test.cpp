@@ -42,8 +42,9 @@ class Tool : public ::testing::Test {
     ChainEvent e;
     const TaskId task = t.task();
     while (queue.pop(e, std::chrono::seconds(30))) {
+      // A success is acted on at once, a failure when its task has ended.
       const bool result = e.task == task &&
-                          (e.kind == ChainEvent::done || e.kind == ChainEvent::error);
+                          (e.kind == ChainEvent::done || e.kind == ChainEvent::ended);
       ConfigTool::Step s = t.on_event(e);
       if (result) return s;
     }
@@ -332,11 +333,16 @@ TEST_F(Tool, FailuresAskAndRestartTheRightTask) {
     ASSERT_TRUE(queue.pop(e, std::chrono::seconds(30)));
     const TaskId failed = tool.task();
     ConfigTool::Step s = tool.on_event(report(ChainEvent::error, c.code, "It broke."));
+    // Asked once the task has ended, not before.
+    EXPECT_EQ(s.ask, Ask::none) << c.name;
+    EXPECT_TRUE(tool.busy()) << c.name;
+    s = tool.on_event(report(ChainEvent::ended, 0));
     EXPECT_EQ(s.ask, c.ask) << c.name;
     if (c.ask == Ask::retry) EXPECT_EQ(s.question, "It broke.\n\nRetry?") << c.name;
     EXPECT_FALSE(tool.busy()) << c.name;
     s = c.ask == Ask::retry ? tool.retry_answered(true) : tool.login_answered(true, "new pw");
-    EXPECT_NE(tool.task(), failed) << c.name;
+    const TaskId restarted = tool.task();
+    EXPECT_NE(restarted, failed) << c.name;
     EXPECT_TRUE(tool.busy()) << c.name;
     // Reports of the earlier task no longer count.
     while (queue.pop(e, std::chrono::seconds(30))) {
@@ -345,7 +351,7 @@ TEST_F(Tool, FailuresAskAndRestartTheRightTask) {
         continue;
       }
       tool.on_event(e);
-      if (e.kind == ChainEvent::done) break;
+      if (e.kind == ChainEvent::done && e.task == restarted) break;
     }
     EXPECT_EQ(e.completion, c.restarted) << c.name;
     if (c.ask == Ask::ftp_password) EXPECT_EQ(rig.ctx->settings().ftp_password, "new pw");
@@ -356,11 +362,40 @@ TEST_F(Tool, FailuresAskAndRestartTheRightTask) {
     ChainEvent e;
     ASSERT_TRUE(queue.pop(e, std::chrono::seconds(30)));
     tool.on_event(report(ChainEvent::error, code, "x"));
+    tool.on_event(report(ChainEvent::ended, 0));
     const ConfigTool::Step s = code == 9 ? tool.retry_answered(false) : tool.login_answered(false, "");
     EXPECT_TRUE(s.end);
     EXPECT_FALSE(s.end_ok);
     drop_reports();
   }
+}
+
+// A save goes on after a file that failed: one question, with every file's failure, once the
+// task has ended.
+TEST_F(Tool, SeveralFailuresOfOneSaveGiveOneQuestion) {
+  read();
+  tool.apply();
+  const TaskId task = tool.task();
+  EXPECT_EQ(tool.on_event(report(ChainEvent::error, 10, "First.")).ask, Ask::none);
+  EXPECT_EQ(tool.on_event(report(ChainEvent::error, 10, "Second.")).ask, Ask::none);
+  // The task's own success report, had it sent one, changes nothing now.
+  EXPECT_EQ(tool.on_event(report(ChainEvent::done, 10)).ask, Ask::none);
+  const ConfigTool::Step s = tool.on_event(report(ChainEvent::ended, 0));
+  EXPECT_EQ(s.ask, Ask::retry);
+  EXPECT_EQ(s.question, "First.\nSecond.\n\nRetry?");
+  EXPECT_EQ(tool.task(), task);
+  EXPECT_FALSE(tool.busy());
+  drop_reports();
+}
+
+// A read or save whose task ends without its result asks as a failure does.
+TEST_F(Tool, TaskEndingWithoutResultAsksToRetry) {
+  read();
+  tool.apply();
+  const ConfigTool::Step s = tool.on_event(report(ChainEvent::ended, 0));
+  EXPECT_EQ(s.ask, Ask::retry);
+  EXPECT_EQ(s.question, "The task ended without reporting its result.\n\nRetry?");
+  drop_reports();
 }
 
 TEST_F(Tool, SaveReplyShownAndPostInstallPageOpened) {

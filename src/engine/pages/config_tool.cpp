@@ -140,7 +140,7 @@ std::string ConfigTool::post_install_address() const {
 ConfigTool::Step ConfigTool::begin_read() {
   phase_ = Phase::reading;
   last_was_save_ = false;
-  result_seen_ = false;
+  result_seen_ = failure_ = false;
   task_ = ctx_.start_task(EngineTask::retrieve_config);
   if (task_ != 0) return {};
   phase_ = Phase::idle;
@@ -154,7 +154,7 @@ ConfigTool::Step ConfigTool::begin_read() {
 ConfigTool::Step ConfigTool::begin_save() {
   phase_ = Phase::saving;
   last_was_save_ = true;
-  result_seen_ = false;
+  result_seen_ = failure_ = false;
   task_ = ctx_.start_save_config(edits_);
   if (task_ != 0) return {};
   phase_ = Phase::idle;
@@ -242,18 +242,32 @@ ConfigTool::Step ConfigTool::end(bool ok) {
   return s;
 }
 
+// A failure is acted on when its task has ended: a save goes on with the next file after a
+// failed one, and a retry (or the end of the tool) must not overlap with it.
 ConfigTool::Step ConfigTool::on_event(const ChainEvent& e) {
   if (task_ == 0 || e.task != task_ || !busy()) return {};
   switch (e.kind) {
     case ChainEvent::done:
       if (e.completion != Completion::config_read && e.completion != Completion::config_saved)
         return {};
+      if (failure_) return {};  // not after a failure (a task reports one or the other)
       result_seen_ = true;
       return done(e.completion, e.text);
     case ChainEvent::error:
       result_seen_ = true;
-      return failed(e.error_code, e.text);
+      if (!failure_) {
+        failure_ = true;
+        failure_code_ = e.error_code;
+        failure_text_ = e.text;
+      } else if (!e.text.empty()) {
+        failure_text_ += (failure_text_.empty() ? "" : "\n") + e.text;
+      }
+      return {};
     case ChainEvent::ended:
+      if (failure_) {
+        failure_ = false;
+        return failed(failure_code_, failure_text_);
+      }
       // A task that stopped without its result (it cannot, short of a fault): ask as for a failure.
       if (result_seen_) return {};
       return failed(last_was_save_ ? ErrorCode::config_save : ErrorCode::config_retrieve,

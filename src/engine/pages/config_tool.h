@@ -79,7 +79,8 @@ class ConfigTool {
   Step help() const;
   Step close();
   Step close_answered(Answer answer);
-  // A report of the task the tool started (others are ignored).
+  // A report of the task the tool started (others are ignored). A failure is answered once
+  // the task has ended.
   Step on_event(const ChainEvent& e);
   // The FTP-password form's answer: OK with the password, or Cancel.
   Step login_answered(bool ok, const std::string& password);
@@ -114,6 +115,10 @@ class ConfigTool {
   // Which task a retry or a new password restarts.
   bool last_was_save_ = false;
   bool result_seen_ = false;
+  // The task's failure, kept until the task has ended.
+  bool failure_ = false;
+  ErrorCode failure_code_{};
+  std::string failure_text_;
 };
 
 }  // namespace tv
