@@ -120,6 +120,56 @@ bool retrieve_config(InstallerWorkerThread& worker) {
   return ok;
 }
 
+// "dir/.name.tarvolo-new" beside "dir/name": where the new text goes before it replaces the file.
+std::string upload_name(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  return dir + "." + path.substr(slash == std::string::npos ? 0 : slash + 1) + ".tarvolo-new";
+}
+
+std::string last_reply(CFTPClient& client) {
+  std::string reply = client.GetLastResponse();
+  while (!reply.empty() && (reply.back() == '\r' || reply.back() == '\n')) reply.pop_back();
+  return reply;
+}
+
+enum class Saved { ok, failed, login_refused };
+
+// A configuration file on the server is never left half-written: the text goes up under a
+// temporary name beside it and then takes the file's name (RNFR/RNTO), so a cut transfer
+// leaves the old text in place. Only a server that refuses renaming gets the text written
+// over the file directly, and a failure then says that the file may be incomplete.
+Saved save_remote(InstallerWorkerThread& worker, CFTPClient& client, const SettingsSnapshot& s,
+                  const std::string& path, const std::string& text) {
+  InstallContext& ctx = *worker.context();
+  const std::string folder = account_folder_url(s);
+  const std::string temp = upload_name(path);
+  TransferResult r = client.PutData(folder + url_path_escape(temp), text.data(), text.size(), true, true);
+  if (r.login_refused()) return Saved::login_refused;
+  if (!r.ok()) {
+    const std::string error = client.GetLastCurlError();
+    client.FTPDelete(folder, temp, true);  // what arrived of it, if anything
+    report(ctx, error::config_save,
+           tr("There was an error saving the configuration files:\n") + error);
+    return Saved::failed;
+  }
+  r = client.FTPQuote(folder, {"RNFR " + temp, "RNTO " + path}, true);
+  if (r.ok()) return Saved::ok;
+  worker.log("The server refused to rename " + temp + " to " + path + " (" + last_reply(client) +
+             "); writing the file in place.\n");
+  client.FTPDelete(folder, temp, true);
+  r = client.PutData(folder + url_path_escape(path), text.data(), text.size(), true, true);
+  if (r.login_refused()) return Saved::login_refused;
+  if (r.ok()) return Saved::ok;
+  report(ctx, error::config_save,
+         tr("There was an error saving the configuration files:\n") + client.GetLastCurlError() +
+             "\n\n" +
+             tr_fill("The server does not allow renaming files, so '%s' was written in place "
+                     "and may now be incomplete.",
+                     path));
+  return Saved::failed;
+}
+
 bool save_config(InstallerWorkerThread& worker) {
   InstallContext& ctx = *worker.context();
   PackageInfo& package = ctx.package();
@@ -140,36 +190,31 @@ bool save_config(InstallerWorkerThread& worker) {
       continue;
     }
     if (!s.remote) {
+      // Written beside the file and renamed over it: a failed write keeps the old text.
       const std::string base = target_folder(s.local_dir);
-      const int fd = open_file_below(base, path);
-      if (fd < 0) {
-        report(ctx, error::config_save,
-               tr(kWriteError) + base + path);
-        ok = false;
-        continue;
-      }
-      if (write_all_and_close(fd, text.data(), text.size()))
+      std::string why;
+      if (replace_file_below(base, path, text, why)) {
         file.content = text;
-      else
+      } else {
+        worker.log("Saving " + base + path + " failed: " + why + "\n");
+        report(ctx, error::config_save, tr(kWriteError) + base + path);
         ok = false;
+      }
       continue;
     }
-    const std::string folder = account_folder_url(s);
-    const TransferResult r =
-        client.PutData(folder + url_path_escape(path), text.data(), text.size(), true, true);
-    if (r.ok()) {
-      if (modes_apply && !package.config_file_modes[i].empty())
-        client.FTPSetPermission(folder, path, package.config_file_modes[i], true);
-      file.content = text;
-    } else if (r.login_refused()) {
-      report(ctx, error::login_refused_saving, "");
-      if (s.remote) client.Close();
-      return false;
-    } else {
-      report(ctx, error::config_save,
-             tr("There was an error saving the configuration files:\n") +
-                 client.GetLastCurlError());
-      ok = false;
+    switch (save_remote(worker, client, s, path, text)) {
+      case Saved::ok:
+        if (modes_apply && !package.config_file_modes[i].empty())
+          client.FTPSetPermission(account_folder_url(s), path, package.config_file_modes[i], true);
+        file.content = text;
+        break;
+      case Saved::login_refused:
+        report(ctx, error::login_refused_saving, "");
+        client.Close();
+        return false;
+      case Saved::failed:
+        ok = false;
+        break;
     }
   }
   if (s.remote) client.Close();

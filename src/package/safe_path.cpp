@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace tv {
@@ -103,6 +104,61 @@ bool remove_file_below(const std::string& base, const std::string& relative) {
     const bool removed = unlinkat(dir, parts.back().c_str(), 0) == 0;
     ::close(dir);
     return removed;
+}
+
+bool replace_file_below(const std::string& base, const std::string& relative, const std::string& data,
+                        std::string& error) {
+    if (!unsafe_name_reason(relative).empty() || relative.back() == '/') {
+        error = "unsafe name";
+        return false;
+    }
+    auto parts = components(relative);
+    int dir = descend(base, parts, parts.size() - 1);
+    if (dir < 0) {
+        error = std::string("cannot enter its folder: ") + std::strerror(errno);
+        return false;
+    }
+    const std::string& name = parts.back();
+    mode_t mode = 0644;
+    struct stat st;
+    if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            ::close(dir);
+            error = "not a regular file";
+            return false;
+        }
+        mode = st.st_mode & 0777;
+    }
+    // A fresh name each attempt: O_EXCL never opens something planted there.
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = "." + name + ".tarvolo-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        fd = openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        error = std::string("cannot create a temporary file: ") + std::strerror(errno);
+        ::close(dir);
+        return false;
+    }
+    bool ok = write_all(fd, data.data(), data.size());
+    if (!ok) error = std::string("cannot write: ") + std::strerror(errno);
+    if (ok && (fchmod(fd, mode) != 0 || fsync(fd) != 0)) {
+        error = std::string("cannot write: ") + std::strerror(errno);
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        error = std::string("cannot write: ") + std::strerror(errno);
+        ok = false;
+    }
+    if (ok && renameat(dir, temp.c_str(), dir, name.c_str()) != 0) {
+        error = std::string("cannot rename the temporary file: ") + std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) unlinkat(dir, temp.c_str(), 0);
+    ::close(dir);
+    return ok;
 }
 
 bool write_all_and_close(int fd, const char* data, size_t size) {

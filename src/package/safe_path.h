@@ -26,6 +26,13 @@ int open_file_below(const std::string& base, const std::string& relative);
 // Removes the file base/relative, walking the same checked folders; false when it is not there.
 bool remove_file_below(const std::string& base, const std::string& relative);
 
+// Replaces base/relative with `data` as a whole: written to a new temporary file beside it,
+// then renamed over it, so the file holds either its old or its new bytes, never a part. The
+// file keeps its permission bits (0644 when new). False with the reason in `error`; the old
+// file is then untouched and the temporary file gone.
+bool replace_file_below(const std::string& base, const std::string& relative, const std::string& data,
+                        std::string& error);
+
 // write_all, then closes fd.
 bool write_all_and_close(int fd, const char* data, size_t size);
 

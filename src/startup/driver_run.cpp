@@ -6,6 +6,7 @@
 #include <wx/image.h>
 #include <wx/msgdlg.h>
 
+#include "configtool/configurator.h"
 #include "engine/install_context.h"
 #include "platform/paths.h"
 #include "platform/translate.h"
@@ -94,6 +95,10 @@ int run_driver(const std::vector<std::string>& argv, const std::string& semaphor
     tv::release_semaphore(semaphore);
     result = wizard.run();
   }
-  tv::end_run(ctx.log());
+  tv::end_run(ctx.log(), [&] {
+    if (!run_configurator) return;
+    CConfigurator configurator(nullptr, ctx, package);
+    configurator.ShowModal();
+  });
   return result == wxID_OK ? exit_finished : exit_cancelled;
 }

@@ -110,6 +110,97 @@ TEST_F(ConfigFiles, SaveRunsDeferredPostInstallScript) {
   EXPECT_TRUE(ctx->step(Step::post_install_script));
 }
 
+// A save goes up under a temporary name and is renamed over the file: whatever breaks on the
+// way, the file holds its old text or its new one, never a part, and no temporary file stays.
+TEST_F(ConfigFiles, RemoteSaveIsWholeOrNotAtAll) {
+  const std::string old_text = "<?php $db = 'a';";
+  const std::string new_text = "<?php $db = 'b';\r\n// " + std::string(40000, 'x') + "\r\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> switches;
+    bool saved;
+    const char* message;  // part of the error text; empty when none
+  };
+  const Case cases[] = {
+      {"plain server", {}, true, ""},
+      {"upload cut off", {"--drop-data-after", "1000"}, false, "There was an error saving"},
+      {"upload refused", {"--stor-fail", "452"}, false, "There was an error saving"},
+      {"renaming refused", {"--refuse-rename"}, true, ""},
+      {"renaming refused, then the file itself refused",
+       {"--refuse-rename", "--stor-fail", "452", "--stor-fail-match", "config.php"},
+       false, "'shop/config.php' was written in place and may now be incomplete"},
+  };
+  ctx->package().config_files = {{"config.php", old_text}};
+  ctx->package().config_file_modes.clear();
+  for (const Case& c : cases) {
+    tvtest::TempDir::write_file(base + "config.php", old_text);
+    ctx->package().config_files[0].content = old_text;
+    tvtest::FtpServer server(tvtest::FtpServerOptions{ftp.user(), ftp.password(), ftp.root(), c.switches});
+    ctx->set_ftp_account("127.0.0.1", server.port(), ftp.user(), ftp.password(), "");
+    listener.clear();
+    ASSERT_TRUE(save({new_text})) << c.name;
+    const std::string now = tvtest::TempDir::read_file(base + "config.php");
+    EXPECT_EQ(listener.has("done 10"), c.saved) << c.name;
+    if (c.saved) {
+      EXPECT_TRUE(now == new_text) << c.name;
+      EXPECT_EQ(ctx->package().config_files[0].content, new_text) << c.name;
+    } else {
+      EXPECT_TRUE(listener.has(std::string("error 10 0 0 -1 ") + "There was an error saving"))
+          << c.name;
+      EXPECT_NE(listener.calls().back().find(c.message), std::string::npos)
+          << c.name << ": " << listener.calls().back();
+      EXPECT_EQ(ctx->package().config_files[0].content, old_text) << c.name;
+      // Only a server that cannot rename may be left with a part of the file.
+      if (std::string(c.message).find("incomplete") == std::string::npos)
+        EXPECT_EQ(now, old_text) << c.name;
+    }
+    EXPECT_FALSE(fs::exists(base + ".config.php.tarvolo-new")) << c.name;
+    const auto lines = server.command_lines();
+    const bool renamed =
+        std::find(lines.begin(), lines.end(), "RNTO shop/config.php") != lines.end();
+    EXPECT_EQ(renamed, c.switches.empty()) << c.name;
+  }
+}
+
+// Bytes the user did not change come back as they were: CR LF, a lone CR, no final line end.
+TEST_F(ConfigFiles, LineEndsAndBytesSurviveReadAndSave) {
+  const std::string odd = "a=1\r\nb=2\rc=3\n\xef\xbb\xbf\x01\x7f\xff last";
+  tvtest::TempDir::write_file(base + "config.php", odd);
+  for (bool remote : {true, false}) {
+    if (!remote) go_local();
+    listener.clear();
+    ASSERT_TRUE(retrieve());
+    const auto& files = ctx->package().config_files;
+    EXPECT_TRUE(files[0].content == odd) << remote;
+    ASSERT_TRUE(save({files[0].content, files[1].content, files[2].content}));
+    EXPECT_TRUE(tvtest::TempDir::read_file(base + "config.php") == odd) << remote;
+  }
+}
+
+TEST_F(ConfigFiles, LocalSaveKeepsTheOldFileWhenItCannotBeReplaced) {
+  go_local();
+  // A folder where the file should be, and a link planted in place of a file: neither is
+  // written through, and the other files are still saved.
+  fs::remove(base + "config.php");
+  fs::create_directories(base + "config.php");
+  tvtest::TempDir::write_file(ftp.root() + "/outside.ini", "keep");
+  fs::remove(base + "conf/settings.ini");
+  fs::create_symlink(ftp.root() + "/outside.ini", base + "conf/settings.ini");
+  ASSERT_TRUE(save({"x", "y", "host=new\n"}));
+  EXPECT_FALSE(listener.has("done 10"));
+  EXPECT_TRUE(listener.has("error 10 0 0 -1 Unable to open configuration file for writing at:\n" +
+                           base + "config.php"));
+  EXPECT_TRUE(fs::is_directory(base + "config.php"));
+  EXPECT_EQ(tvtest::TempDir::read_file(ftp.root() + "/outside.ini"), "keep");
+  EXPECT_EQ(tvtest::TempDir::read_file(base + "conf/mail.ini"), "host=new\n");
+  for (const auto& e : fs::directory_iterator(base + "conf"))
+    EXPECT_EQ(e.path().filename().string().find(".tarvolo-"), std::string::npos) << e.path();
+  // The mode of the file stays as it was.
+  fs::permissions(base + "conf/mail.ini", static_cast<fs::perms>(0640));
+  ASSERT_TRUE(save({"x", "y", "host=again\n"}));
+  EXPECT_EQ(fs::status(base + "conf/mail.ini").permissions() & fs::perms::all, static_cast<fs::perms>(0640));
+}
+
 class PostInstall : public EngineTarget {
  protected:
   bool post() { return run([&] { return ctx->start_task(EngineTask::run_post_install); }); }

@@ -1,9 +1,13 @@
-// The wizard at twice the size (GDK_SCALE=2 on a 2560x1600 screen, given by its ctest entry),
+// The wizard and the configuration tool at twice the size (GDK_SCALE=2 on a 2560x1600 screen, given by its ctest entry),
 // in German, the longer of the two languages: nothing cut off, the window on the screen.
 #include <gtest/gtest.h>
 
+#include <wx/app.h>
+#include <wx/button.h>
 #include <wx/display.h>
 
+#include "configtool/configurator.h"
+#include "configtool/editor.h"
 #include "gui/wizard_rig.h"
 #include "wizard/license_page.h"
 
@@ -44,6 +48,35 @@ TEST(HiDpi, EveryPageFitsAtDoubleScale) {
   check("25-installlocation-hidpi");
   w.ShowPage(w.page(PageId::http), false);
   check("26-http-hidpi");
+}
+
+// The configuration tool and its editor at twice the size, in German, on a local installation.
+TEST(HiDpi, ConfigurationToolFitsAtDoubleScale) {
+  TestHome home;
+  WizardRig rig(build_sample(home.dir().path()), "de_DE.UTF-8");
+  tv::InstallContext& ctx = rig.ctx();
+  ctx.set_remote(false);
+  ctx.set_local_dir(home.dir().file("www"));
+  ctx.set_package_folder_name("guestbook");
+  home.dir().write("www/guestbook/config.php", "<?php\n$db_host = 'localhost';\n");
+  CConfigurator d(nullptr, ctx, ctx.package());
+  ASSERT_EQ(d.GetContentScaleFactor(), 2.0) << "run with GDK_SCALE=2";
+  wxTheApp->CallAfter([&d] {
+    EXPECT_TRUE(wait_for([&d] { return !d.core().busy(); }, 20000));
+    EXPECT_TRUE(wxDisplay(&d).GetClientArea().Contains(d.GetScreenRect()));
+    for (const std::string& c : clipped_controls(&d)) ADD_FAILURE() << "configurator: " << c;
+    EXPECT_TRUE(screenshot(&d, "75-configurator-hidpi"));
+    CEditor editor(&d);
+    editor.set_text(d.core().edit_copy(0));
+    editor.Show();
+    settle();
+    EXPECT_TRUE(wxDisplay(&editor).GetClientArea().Contains(editor.GetScreenRect()));
+    for (const std::string& c : clipped_controls(&editor)) ADD_FAILURE() << "editor: " << c;
+    EXPECT_TRUE(screenshot(&editor, "76-editor-hidpi"));
+    editor.Hide();
+    click(d.close_button());
+  });
+  EXPECT_EQ(d.ShowModal(), wxID_OK);
 }
 
 }  // namespace

@@ -10,9 +10,11 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/timer.h>
 
+#include "configtool/configurator.h"
 #include "gui/wizard_rig.h"
 #include "startup/driver_app.h"
 #include "startup/driver_run.h"
@@ -107,13 +109,24 @@ TEST(DriverStart, FailedStartsShowTheirMessage) {
 // Shows the wizard as the stub's run does; `drive` works it from inside its modal loop. A
 // watchdog ends a wizard that is never closed.
 // `script` answers the message boxes the wizard shows.
+// The configuration tool, when the done page asks for it, is closed once it has read the files;
+// `tools_shown` counts it.
 int run_sample(TestHome& home, StubSemaphore& sem, DialogScript& script,
                const std::function<void(MyWizard&)>& drive, int& released_when_shown,
-               std::vector<std::string> extra_args = {}) {
+               std::vector<std::string> extra_args = {}, int* tools_shown = nullptr) {
   const std::string installer = build_sample(home.dir().path());
   std::vector<std::string> argv = {"/usr/bin/tarvolo-driver", installer, "1", "0"};
   argv.insert(argv.end(), extra_args.begin(), extra_args.end());
   script.other = [&](wxDialog* dialog) {
+    if (auto* tool = dynamic_cast<CConfigurator*>(dialog)) {
+      if (tools_shown) ++*tools_shown;
+      wxTheApp->CallAfter([tool] {
+        EXPECT_TRUE(wait_for([tool] { return !tool->core().busy(); }, 20000));
+        EXPECT_EQ(std::string(tool->list()->GetItemText(0, 1).utf8_str()), "unconfigured");
+        click(tool->close_button());
+      });
+      return static_cast<int>(wxID_NONE);
+    }
     auto* wizard = dynamic_cast<MyWizard*>(dialog);
     EXPECT_NE(wizard, nullptr);
     if (!wizard) return static_cast<int>(wxID_CANCEL);
@@ -141,6 +154,7 @@ TEST(DriverStart, GoodPackageShowsTheWizardAfterTheRelease) {
   DialogScript script;
   const std::string folder = home.dir().file("www");
   fs::create_directories(folder);
+  int tools = 0;
   const int status = run_sample(home, sem, script, [&folder, &script](MyWizard& w) {
     EXPECT_EQ(std::string(w.GetTitle().utf8_str()), "Installation - Guestbook");
     screenshot(&w, "17-modal-wizard");
@@ -149,7 +163,9 @@ TEST(DriverStart, GoodPackageShowsTheWizardAfterTheRelease) {
     for (int i = 0; i < 12 && w.current_page_id() != PageId::done && !testing::Test::HasFailure(); ++i)
       forward(w, folder, script);
     w.simulate_next();
-  }, released);
+  }, released, {}, &tools);
+  // "Run Configuration Tool" was left checked: the tool came after the wizard.
+  EXPECT_EQ(tools, 1);
   EXPECT_EQ(released, 1) << "released before the wizard is shown";
   EXPECT_EQ(sem.value(), 1) << "and only once";
   EXPECT_EQ(status, exit_finished);

@@ -45,7 +45,12 @@ struct Package {
   std::map<std::string, std::string> files;  // "app/..." -> bytes
 
   // `count` files of growing size; `encoded` makes the package ask for the loader.
-  explicit Package(int count = 8, int size = 20000, bool encoded = true, bool zip = false) {
+  // `extra_files` ("app/...") and `extra_json` (members added to PACKAGE.json) shape a package
+  // of a test's own.
+  explicit Package(int count = 8, int size = 20000, bool encoded = true, bool zip = false,
+                   const std::map<std::string, std::string>& extra_files = {},
+                   const std::string& extra_json = "") {
+    for (const auto& [name, data] : extra_files) add(name, data);
     std::mt19937 rng(11);
     for (int i = 0; i < count; ++i) {
       std::string data(size + i * 1013, '\0');
@@ -65,7 +70,7 @@ struct Package {
       "utility_file_2": {"name": "tv-util2.php", "file": "helpers/util2.php"},
       "setup_script": {"name": "tv-setup.php", "file": "helpers/setup.php"},
       "encoded_test_file": {"name": "tv-encoded.php", "file": "helpers/encoded.php"},
-      "offer_local_install": true, "allow_folder_rename": true})");
+      "offer_local_install": true, "allow_folder_rename": true)" + extra_json + "}");
     tvpack::BuildOptions o;
     o.from_dir = dir.file("src");
     o.info_json = dir.file("PACKAGE.json");

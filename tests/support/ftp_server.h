@@ -17,7 +17,7 @@ struct FtpServerOptions {
     // --refuse-passive, --refuse-quoted-chmod, --stor-fail CODE, --stor-fail-count N,
     // --stor-fail-match SUFFIX (only STORs of paths ending so fail),
     // --refuse-after N, --max-cons N, --delay-ms MS, --drop-data-after BYTES,
-    // --drop-data-count N, --refuse-login, --refuse-overwrite, --refuse-dele,
+    // --drop-data-count N, --refuse-login, --refuse-overwrite, --refuse-dele, --refuse-rename,
     // --deny NAME (CWD/LIST of a folder so named gets 550; repeatable),
     // --list-delay-ms MS, --list-delay-match SUFFIX (only LISTs of folders ending so wait),
     // --host 127.x.y.z (then url() is not the address to use)

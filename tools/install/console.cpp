@@ -25,18 +25,18 @@ Console::Console(Answers answers)
     : answers_(answers), tty_out_(::isatty(STDOUT_FILENO)), tty_in_(::isatty(STDIN_FILENO)) {}
 
 void Console::end_line() {
-  if (line_open_) std::cout << "\n" << std::flush;
+  if (line_open_) out() << "\n" << std::flush;
   line_open_ = false;
 }
 
 void Console::info(const std::string& text) {
   end_line();
-  std::cout << text << (text.empty() || text.back() != '\n' ? "\n" : "") << std::flush;
+  out() << text << (text.empty() || text.back() != '\n' ? "\n" : "") << std::flush;
 }
 
 void Console::warn(const std::string& text) {
   end_line();
-  std::cout << tr("Warning: ") << text << (text.empty() || text.back() != '\n' ? "\n" : "")
+  out() << tr("Warning: ") << text << (text.empty() || text.back() != '\n' ? "\n" : "")
             << std::flush;
 }
 
@@ -49,20 +49,20 @@ void Console::step(const std::string& text) { info("  " + text); }
 
 bool Console::ask(const std::string& question) {
   end_line();
-  std::cout << question << (question.back() == '\n' ? "" : "\n");
+  out() << question << (question.back() == '\n' ? "" : "\n");
   if (answers_ == Answers::yes) {
     const int n = ++auto_yes_[question];
     const bool yes = n <= max_auto_yes;
-    std::cout << tr(yes ? "> yes (--yes)\n" : "> no (asked too often)\n") << std::flush;
+    out() << tr(yes ? "> yes (--yes)\n" : "> no (asked too often)\n") << std::flush;
     return yes;
   }
   if (answers_ == Answers::no || !tty_in_) {
-    std::cout << tr("> no") << tr(answers_ == Answers::no ? " (--no)\n" : " (no terminal)\n")
+    out() << tr("> no") << tr(answers_ == Answers::no ? " (--no)\n" : " (no terminal)\n")
               << std::flush;
     return false;
   }
   // The keys are fixed, so the prompt that names them is too.
-  std::cout << "[y/N] " << std::flush;
+  out() << "[y/N] " << std::flush;
   std::string line;
   if (!std::getline(std::cin, line)) return false;
   return !line.empty() && (line[0] == 'y' || line[0] == 'Y');
@@ -104,7 +104,7 @@ void Console::progress(const tv::ProgressView& v, bool force) {
 
 void Console::transient(const std::string& text) {
   if (!tty_out_) return;
-  std::cout << "\r" << text << "\033[K" << std::flush;
+  out() << "\r" << text << "\033[K" << std::flush;
   line_open_ = true;
 }
 
@@ -131,7 +131,7 @@ void Console::progress_tty(const tv::ProgressView& v) {
                           ? width - 1 - figures.size() : 0;
   if (text.size() > room) text.resize(room);
   text += std::string(room - text.size(), ' ');
-  std::cout << "\r" << text << figures << "\033[K" << std::flush;
+  out() << "\r" << text << figures << "\033[K" << std::flush;
   line_open_ = true;
 }
 
@@ -139,7 +139,7 @@ void Console::progress_plain(const tv::ProgressView& v) {
   if (v.task != last_task_) {
     last_task_ = v.task;
     last_decile_ = -1;
-    if (!v.task.empty()) std::cout << v.task << "\n";
+    if (!v.task.empty()) out() << v.task << "\n";
   }
   const int decile = v.overall_gauge / 100;
   // The view's texts are translated: compare with the translation.
@@ -153,9 +153,9 @@ void Console::progress_plain(const tv::ProgressView& v) {
     if (!v.speed.empty()) line += "  " + v.speed;
     if (!v.elapsed.empty()) line += tr("  elapsed ") + v.elapsed;
     if (!v.remaining.empty()) line += tr("  remaining ") + v.remaining;
-    std::cout << line << "\n";
+    out() << line << "\n";
   }
-  std::cout << std::flush;
+  out() << std::flush;
 }
 
 }  // namespace tvinstall

@@ -2,6 +2,7 @@
 // The console side of tarvolo-install: questions, password prompts, messages and the progress
 // display (one redrawn line on a terminal, plain lines otherwise).
 #include <chrono>
+#include <iostream>
 #include <map>
 #include <string>
 
@@ -34,10 +35,16 @@ class Console {
 
   static constexpr int max_auto_yes = 3;
 
+  // Messages, questions and progress on stderr: stdout is then the program's data alone.
+  void messages_to_stderr() { out_ = &std::cerr; }
+
  private:
   void progress_tty(const tv::ProgressView& v);
   void progress_plain(const tv::ProgressView& v);
 
+  std::ostream& out() { return *out_; }
+
+  std::ostream* out_ = &std::cout;
   Answers answers_;
   bool tty_out_;
   bool tty_in_;

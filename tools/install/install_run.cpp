@@ -97,7 +97,7 @@ InstallRun::Step InstallRun::open_package() {
   }
   tv::transfer_global_init();
   ctx_->set_listener(&queue_);
-  console_.info(tr("Installing ") + info_->package_name + " " + info_->product_version +
+  console_.info(tr(o_.configure ? "Configuring " : "Installing ") + info_->package_name + " " + info_->product_version +
                 tr(" (log: ") + fs::path(ctx_->log().path()).lexically_normal().string() + ")");
   return Step::ok;
 }
@@ -257,6 +257,7 @@ int InstallRun::rollback(bool cancelled) {
 }
 
 int InstallRun::run() {
+  if (o_.configure) return run_configure();
   Step s = open_package();
   if (s == Step::damaged) return exit_damaged;
   if (s == Step::ok) s = apply_options();

@@ -10,6 +10,7 @@
 #include "engine/install_context.h"
 #include "engine/installation_chain_events.h"
 #include "engine/pages/account_check.h"
+#include "engine/pages/config_tool.h"
 #include "options.h"
 
 namespace tvinstall {
@@ -30,6 +31,9 @@ class InstallRun {
 
   int run();
 
+  // tarvolo-install INSTALLER --configure ...: the configuration tool without windows.
+  int run_configure();
+
  private:
   enum class Wait { event, interrupted, stuck };
   enum class Step { ok, failed, cancelled, damaged };
@@ -46,6 +50,13 @@ class InstallRun {
   // Removes what this run created; `cancelled` tells a Ctrl-C from a failed check.
   int rollback(bool cancelled);
   int fail(const std::string& text);
+
+  // Configuration (configure_run.cpp).
+  int configure();
+  bool load_record();
+  // Works the tool's steps until it waits for nothing; false when it ended as cancelled or
+  // the user (or --no) gave up.
+  Step drive(tv::ConfigTool& tool, tv::ConfigTool::Step step);
 
   // The next event of `task` (of any task when 0); stuck when that task has ended.
   Wait next_event(tv::ChainEvent& e, tv::TaskId task = 0);

@@ -23,6 +23,12 @@ const char* usage() {
          "  --yes | --no            answer questions with Yes (retry, overwrite) or No\n"
          "  --connections N         parallel FTP connections (5)\n"
          "  --log-dir DIR           where the installer log is written\n"
+         "\n"
+         "usage: tarvolo-install INSTALLER --configure [--set-config PATH=FILE]... [--get-config PATH]\n"
+         "                       (--local DIR | --ftp-host HOST --ftp-user NAME ...)\n"
+         "  --configure             list the installation's configuration files and their state\n"
+         "  --set-config PATH=FILE  save the text of FILE as configuration file PATH (repeatable)\n"
+         "  --get-config PATH       print configuration file PATH as it is on the target\n"
          "Passwords: TARVOLO_FTP_PASSWORD and TARVOLO_WEB_PASSWORD, else asked without echo.\n";
 }
 
@@ -94,6 +100,29 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
         error = tr("--connections needs a number from 1 to 64");
         return false;
       }
+    } else if (arg == "--configure") {
+      o.configure = true;
+    } else if (arg == "--set-config") {
+      std::string pair;
+      if (!take(pair)) return false;
+      const size_t eq = pair.find('=');
+      if (eq == std::string::npos || eq == 0 || eq + 1 == pair.size()) {
+        error = tr("--set-config needs PATH=LOCALFILE");
+        return false;
+      }
+      o.set_config.emplace_back(pair.substr(0, eq), pair.substr(eq + 1));
+      o.configure = true;
+    } else if (arg == "--get-config") {
+      if (!o.get_config.empty()) {
+        error = tr("--get-config can be given once");
+        return false;
+      }
+      if (!take(o.get_config)) return false;
+      if (o.get_config.empty()) {
+        error = tr("--get-config needs a path");
+        return false;
+      }
+      o.configure = true;
     } else if (arg == "--yes" || arg == "-y") {
       o.answers = Answers::yes;
     } else if (arg == "--no" || arg == "-n") {

@@ -1,6 +1,8 @@
 #pragma once
 // tarvolo-install's command line.
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tvinstall {
 
@@ -20,6 +22,11 @@ struct Options {
   int connections = 0;  // 0: the default
   std::string log_dir;
   bool help = false;
+  // The configuration of an installation instead of an installation: --configure, and
+  // --set-config PATH=LOCALFILE (repeatable) and --get-config PATH, which imply it.
+  bool configure = false;
+  std::vector<std::pair<std::string, std::string>> set_config;
+  std::string get_config;
 };
 
 // False with the reason in `error`.

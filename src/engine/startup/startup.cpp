@@ -106,8 +106,9 @@ LanguageChoice init_language(const std::string& program_folder, const std::strin
   return choice;
 }
 
-void end_run(InstallerLog& log) {
+void end_run(InstallerLog& log, const std::function<void()>& after_wizard) {
   log.write("Wizard exited.\n");
+  if (after_wizard) after_wizard();
   // A report the user gave up on may still be ending its request (a few seconds at most); the
   // transfer library must not be shut down under it.
   ReportSender::wait_all(std::chrono::seconds(10));

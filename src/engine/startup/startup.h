@@ -2,6 +2,7 @@
 // What the driver decides while it starts and ends, without a window: the command line the
 // stub passes, what each failed start shows (and when the stub's semaphore is released),
 // the interface language, and the end of the run.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +67,7 @@ std::string system_messages_locale();
 LanguageChoice init_language(const std::string& program_folder, const std::string& default_language);
 
 // The end of a run: "Wizard exited." in the log and the transfer library cleaned up.
-void end_run(InstallerLog& log);
+// `after_wizard` (the configuration tool) runs between the two.
+void end_run(InstallerLog& log, const std::function<void()>& after_wizard = {});
 
 }  // namespace tv
