@@ -15,5 +15,5 @@ if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1600x1200x24" "$0" "$build" "$rounds" "$files" "$server_nice"
 fi
 cmake --build "$build" --target bench_wizard_upload -j2 >/dev/null
-BENCH_FILE_KB=${BENCH_FILE_KB:-0} BENCH_ROUNDS=$rounds BENCH_FILES=$files BENCH_SERVER_NICE=$server_nice \
+BENCH_LOCAL=${BENCH_LOCAL:-0} BENCH_FILE_KB=${BENCH_FILE_KB:-0} BENCH_ROUNDS=$rounds BENCH_FILES=$files BENCH_SERVER_NICE=$server_nice \
   "$build/bench/wizard/bench_wizard_upload" --gtest_brief=1

@@ -3,7 +3,10 @@
 // on it; each tick's lateness past its period), the page's redraws per second and the engine's
 // progress reports per second that they coalesce.
 //
-//   BENCH_ROUNDS=3 BENCH_FILES=2000 BENCH_FILE_KB=0 BENCH_SERVER_NICE=19 bench_wizard_upload
+//   BENCH_ROUNDS=3 BENCH_FILES=2000 BENCH_FILE_KB=0 BENCH_SERVER_NICE=19 BENCH_LOCAL=0 bench_wizard_upload
+//
+// BENCH_LOCAL=1 installs the same files into a local folder instead: the engine then reports as
+// fast as the disk goes, a flood the page must coalesce.
 //
 // "windows/s" counts the 33 ms spans in which new figures reached the page: the page redraws
 // once in each such span and never without new figures, so that is the most it can redraw.
@@ -81,13 +84,15 @@ TEST(WizardBench, UploadOfManySmallFiles) {
   const int server_nice = env_int("BENCH_SERVER_NICE", 19);
   // 0: small files of 1-4 KB; otherwise every file this big.
   const int file_kb = env_int("BENCH_FILE_KB", 0);
+  const bool local = env_int("BENCH_LOCAL", 0) != 0;
   std::map<std::string, std::string> app;
   for (int i = 0; i < files; ++i) {
     std::string data(file_kb ? file_kb * 1024 : 1024 + (i * 37) % 3072, static_cast<char>('a' + i % 26));
     app["app/shop/f" + std::to_string(i / 20) + "/file-" + std::to_string(i) + ".txt"] = data;
   }
-  std::printf("%d files of %s in %d folders, 5 connections, servers at nice %d\n", files,
-              file_kb ? (std::to_string(file_kb) + " KB").c_str() : "1-4 KB", (files + 19) / 20, server_nice);
+  std::printf("%d files of %s in %d folders, %s, servers at nice %d\n", files,
+              file_kb ? (std::to_string(file_kb) + " KB").c_str() : "1-4 KB", (files + 19) / 20,
+              local ? "unpacked into a local folder" : "5 connections", server_nice);
   std::printf("round  upload s  ticks  delay p50 ms  p99 ms  max ms  redraws/s  reports/s  windows/s\n");
   for (int round = 1; round <= rounds; ++round) {
     TargetRig t({}, app);
@@ -95,6 +100,14 @@ TEST(WizardBench, UploadOfManySmallFiles) {
     tvtest::PhpServer web(ftp.root());
     if (server_nice) setpriority(PRIO_PROCESS, ftp.pid(), server_nice);
     fs::create_directories(fs::path(ftp.root()) / "www");
+    if (local) {
+      // The same files unpacked into a folder: figures come as fast as the disk takes them.
+      DialogScript web_question;
+      const std::string folder = ftp.root() + "/local";
+      fs::create_directories(folder);
+      ASSERT_NO_FATAL_FAILURE(t.go_to_target(false));
+      for (int i = 0; i < 6 && t.shown() != PageId::review; ++i) forward(t.wizard(), folder, web_question);
+    } else {
     ASSERT_NO_FATAL_FAILURE(t.go_to_target(true));
     Wizard_Panel_FTP_Account* f = t.ftp_account()->panel();
     f->host->SetValue("127.0.0.1");
@@ -107,6 +120,8 @@ TEST(WizardBench, UploadOfManySmallFiles) {
     t.http()->panel()->address->SetValue(wxString::FromUTF8(web.url("www/")));
     t.next();
     ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::review; }, 60000));
+    }
+    ASSERT_EQ(t.shown(), PageId::review);
 
     auto* actions = t.rig().page<WizardPage_Actions>(PageId::actions);
     LagProbe probe;
