@@ -199,6 +199,7 @@ TEST(Install, LocalIntoAFolderServedByTheWebServer) {
                                                 {"post-install.php", "<?php echo 'Shop is ready';"},
                                                 {"lib/data.txt", "line one\r\nline two\n"}}))
       << "the package's files, byte for byte, and no work folder";
+  EXPECT_TRUE(screenshot(&t.wizard(), "69-done-local-web"));
   t.next();
   auto* done = t.rig().page<WizardPage_Done>(PageId::done);
   EXPECT_TRUE(done->finished().record_saved);
