@@ -73,7 +73,9 @@ struct Always : tv::TaskControl {
   int wait_answer() override { return 2; }
   void log(const std::string& text) override { std::fputs(text.c_str(), stderr); }
   const tv::SettingsSnapshot& settings() const override { return snapshot; }
+  tv::TaskState& state() override { return task_state; }
   tv::SettingsSnapshot snapshot;  // the job carries the settings
+  tv::TaskState task_state;
 };
 
 int install(const std::string& exe, const std::string& target) {

@@ -24,7 +24,11 @@ bool connection_failed(TransferResult result) { return result.cannot_connect() |
 }  // namespace
 
 AccountCheck::AccountCheck(InstallContext& ctx, TaskControl& control, CheckListener& listener)
-    : ctx_(ctx), control_(control), listener_(listener), s_(control.settings()), caps_(ctx.caps) {
+    : ctx_(ctx),
+      control_(control),
+      listener_(listener),
+      s_(control.settings()),
+      caps_(control.state().caps()) {
   account_url_ = ftp_login_dir_url(s_);
   if (account_url_.back() != '/') account_url_ += '/';
 }
@@ -33,7 +37,7 @@ void AccountCheck::log(const std::string& text) {
   control_.log(!text.empty() && text.back() == '\n' ? text : text + "\n");
 }
 
-void AccountCheck::store_caps() { ctx_.caps = caps_; }
+void AccountCheck::store_caps() { control_.state().found_caps(caps_); }
 
 void AccountCheck::run() {
   const bool remote = s_.remote;
@@ -61,12 +65,13 @@ void AccountCheck::run() {
   }
   auto failed = [&] {
     log(text);
+    // Before the report: the page composes its message with the capabilities found.
+    store_caps();
     if (remote)
       listener_.OnCheckFailed(ftp_.GetLastResponseCode(), ftp_.GetLastResult(),
                               CheckFailure::connection, text);
     else
       listener_.OnCheckFailed(0, TransferResult(), CheckFailure::connection, text);
-    store_caps();
     ftp_.Close();
   };
   if (!checkpoint()) return (void)ftp_.Close();
@@ -83,7 +88,7 @@ void AccountCheck::run() {
   listener_.OnPrepared();
   ftp_.Close();
   if (remote)
-    detect_web_address(ctx_, control_, listener_);
+    detect_web_address(control_, listener_);
   else
     listener_.OnWebResult(false);
 }
@@ -100,7 +105,8 @@ bool AccountCheck::capability_test(std::string& text, bool& connected, bool& cla
 }
 
 bool AccountCheck::capability_steps(std::string& text, bool& connected, bool& clash) {
-  CheckFlags& flags = ctx_.check_flags();
+  TaskState& state = control_.state();
+  const CheckFlags& flags = state.flags();
   connected = flags.clash_accepted;
   if (!checkpoint()) return false;
   if (!flags.clash_accepted) {
@@ -109,11 +115,11 @@ bool AccountCheck::capability_steps(std::string& text, bool& connected, bool& cl
       return false;
     }
     connected = true;
-    ctx_.set_clash(false);
+    state.found_clash(false);
     if (clash_test()) {
       clash = true;
       log("Install target clash. Prompting whether to continue.");
-      ctx_.set_clash(true);
+      state.found_clash(true);
       return false;
     }
   }
@@ -155,7 +161,7 @@ bool AccountCheck::capability_steps(std::string& text, bool& connected, bool& cl
   }
   caps_.delete_ok = 1;
   ctx_.created_files.remove(work_file(probe.name));
-  if (ctx_.clash() && ctx_.package().remove_old_htaccess) {
+  if (state.clash() && ctx_.package().remove_old_htaccess) {
     log("Removing previous .htaccess\n");
     const std::string& folder = s_.package_folder_name;
     const std::string target = folder.empty() ? ".htaccess" : folder + "/.htaccess";
@@ -177,7 +183,7 @@ bool AccountCheck::capability_steps(std::string& text, bool& connected, bool& cl
       text = without_line_end(ftp_.GetLastResponse());
       return false;
     }
-    flags.work_folders_created = false;
+    state.found_work_folders_created(false);
     ctx_.created_folders.remove(tmp);
   }
   caps_.rmdir_ok = 1;

@@ -1,7 +1,8 @@
 #pragma once
 // The check_account task's work: what the FTP account allows, whether the target folder is
-// already used, the package, work and tmp folders, and the two utility files. Findings go into
-// the context's ServerCaps and its lists of created items.
+// already used, the package, work and tmp folders, and the two utility files. What it finds
+// goes into the task's findings (capabilities, the clash, the work-folder flag); what it makes
+// into the context's guarded lists of created items.
 #include <string>
 
 #include "engine/listeners.h"

@@ -53,7 +53,7 @@ void AccountCheck::add_file(const std::string& path) {
 
 bool AccountCheck::create_folders(std::string& text) {
   const bool ok = s_.remote ? create_remote_folders(text) : create_local_folders(text);
-  if (ok) ctx_.check_flags().work_folders_created = true;
+  if (ok) control_.state().found_work_folders_created(true);
   return ok;
 }
 

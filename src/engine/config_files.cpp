@@ -24,10 +24,10 @@ bool run_post_install_script(InstallerWorkerThread& worker, std::string& reply) 
   const PackageInfo& package = ctx.package();
   reply.clear();
   if (package.post_install_script_path.empty()) {
-    ctx.set_step(Step::post_install_script, true);
+    worker.state().found_post_install_script_run();
     return true;
   }
-  if (package.interactive_post_install || !ctx.needs_web_address()) return true;
+  if (package.interactive_post_install || !worker.settings().needs_web_address) return true;
   const SettingsSnapshot s = worker.settings();
   const std::string path = package_file_path(s, package.post_install_script_path);
   std::string query;
@@ -47,7 +47,7 @@ bool run_post_install_script(InstallerWorkerThread& worker, std::string& reply) 
     reply.clear();
     return false;
   }
-  ctx.set_step(Step::post_install_script, true);
+  worker.state().found_post_install_script_run();
   return true;
 }
 

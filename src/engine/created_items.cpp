@@ -42,4 +42,30 @@ void CreatedItems::clear() {
   items_.clear();
 }
 
+void ServerPaths::add(const std::string& name) {
+  SemGuard hold(lock_);
+  names_.push_back(name);
+}
+
+void ServerPaths::remove(const std::vector<std::string>& names) {
+  SemGuard hold(lock_);
+  for (const std::string& name : names)
+    if (auto it = std::find(names_.begin(), names_.end(), name); it != names_.end()) names_.erase(it);
+}
+
+std::vector<std::string> ServerPaths::items() const {
+  SemGuard hold(lock_);
+  return names_;
+}
+
+bool ServerPaths::empty() const {
+  SemGuard hold(lock_);
+  return names_.empty();
+}
+
+void ServerPaths::clear() {
+  SemGuard hold(lock_);
+  names_.clear();
+}
+
 }  // namespace tv

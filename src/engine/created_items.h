@@ -34,4 +34,20 @@ class CreatedItems {
   std::vector<CreatedItem> items_;
 };
 
+// Names of files the setup script made in the work folder's tmp folder, which only it can
+// delete. Guarded like the lists above.
+class ServerPaths {
+ public:
+  void add(const std::string& name);
+  // Takes these names off the list (they have been sent for deletion).
+  void remove(const std::vector<std::string>& names);
+  std::vector<std::string> items() const;
+  bool empty() const;
+  void clear();
+
+ private:
+  mutable std::counting_semaphore<1> lock_{1};
+  std::vector<std::string> names_;
+};
+
 }  // namespace tv

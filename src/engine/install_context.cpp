@@ -106,6 +106,15 @@ void InstallContext::new_work_folder() {
   settings_.work_folder_name = work_folder_name_for(std::time(nullptr));
 }
 
+void InstallContext::apply(const TaskFindings& f) {
+  if (f.caps) caps = *f.caps;
+  if (f.http_url) settings_.http_url = *f.http_url;
+  if (f.clash) clash_ = *f.clash;
+  if (f.work_folders_created) check_flags_.work_folders_created = *f.work_folders_created;
+  if (f.loader_client_route) check_flags_.loader_client_route = *f.loader_client_route;
+  if (f.post_install_script_run) set_step(Step::post_install_script, *f.post_install_script_run);
+}
+
 SettingsSnapshot InstallContext::snapshot() const {
   return make_snapshot(settings_, package_.utility_file_1.name, package_.setup_script.name);
 }
@@ -153,6 +162,7 @@ void InstallContext::set_listener(EngineListener* listener) {
 std::unique_ptr<InstallerWorkerThread> InstallContext::make_thread(EngineTask task) {
   auto t = std::make_unique<InstallerWorkerThread>(this, task, task_body(task));
   t->set_settings(snapshot());
+  t->set_state(TaskState(caps, check_flags_, clash_));
   t->logger = [this](const std::string& text) { log_.write(text); };
   return t;
 }

@@ -12,6 +12,7 @@
 #include "engine/engine_codes.h"
 #include "engine/forwarding_listeners.h"
 #include "engine/server_caps.h"
+#include "engine/task_findings.h"
 #include "engine/task_runner.h"
 #include "engine/transfer_progress.h"
 #include "package/locale_files.h"
@@ -90,10 +91,16 @@ class InstallContext {
   void set_clash(bool v) { clash_ = v; }
 
   // --- what was found and made on the target ---
+  // Written on the front end's thread only: tasks send what they find in their reports, and
+  // the front end hands it to apply() (which sets caps, the web address, the clash, the
+  // check flags and progress steps a task found) before it acts on the report. Tasks start
+  // from a copy taken when they are started.
+  void apply(const TaskFindings& findings);
   ServerCaps caps;
+  // Tasks add to and take from these while a page may read them: each is guarded.
   CreatedItems created_files;
   CreatedItems created_folders;
-  std::vector<std::string> server_paths;
+  ServerPaths server_paths;
   int64_t overall_total() const { return overall_total_.load(); }
   void set_overall_total(int64_t v) { overall_total_ = v; }
   // Parallel FTP connections of the upload: 5 at start, halved after the server refuses some.

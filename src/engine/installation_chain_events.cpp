@@ -11,8 +11,27 @@ void ChainEventQueue::set_wake(std::function<void()> wake) {
   lock_.release();
 }
 
+namespace {
+
+// The reports a front end may act on at once, before the task's end: they carry its findings
+// (a failure message needs the capabilities, the next loader route the client-route flag).
+bool carries_findings(ChainEvent::Kind kind) {
+  switch (kind) {
+    case ChainEvent::status:
+    case ChainEvent::progress:
+    case ChainEvent::check_step:
+    case ChainEvent::paused:
+    case ChainEvent::ended: return false;  // "ended" is given its findings by the task itself
+    default: return true;
+  }
+}
+
+}  // namespace
+
 void ChainEventQueue::push(ChainEvent e) {
   if (e.task == 0) e.task = current_task_id();
+  if (carries_findings(e.kind))
+    if (const TaskFindings* found = current_findings()) e.findings = *found;
   lock_.acquire();
   const bool first = events_.empty();
   events_.push_back(std::move(e));
@@ -134,11 +153,13 @@ void ChainEventQueue::OnPaused(TaskId task) {
   push(std::move(e));
 }
 
-void ChainEventQueue::OnEnded(TaskId task, EngineTask kind, bool cancelled) {
+void ChainEventQueue::OnEnded(TaskId task, EngineTask kind, bool cancelled,
+                              const TaskFindings& findings) {
   ChainEvent e = make(ChainEvent::ended);
   e.task = task;
   e.ended_task = kind;
   e.ok = cancelled;
+  e.findings = findings;
   push(std::move(e));
 }
 

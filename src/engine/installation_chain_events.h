@@ -48,6 +48,10 @@ struct ChainEvent {
   bool offer_report = false, is_question = false, ok = false;
   int link = -1;
   ProgressReport report;
+  // What the task had found when it reported this (results and the "ended" event only; empty
+  // on status, progress, check steps and pauses). The front end applies it before acting on
+  // the event: InstallContext::apply.
+  TaskFindings findings;
 };
 
 class ChainEventQueue : public EngineListener,
@@ -73,7 +77,7 @@ class ChainEventQueue : public EngineListener,
   void OnRemovalResult(bool result) override;
   // TaskLifeListener
   void OnPaused(TaskId task) override;
-  void OnEnded(TaskId task, EngineTask kind, bool cancelled) override;
+  void OnEnded(TaskId task, EngineTask kind, bool cancelled, const TaskFindings& findings) override;
 
   // Called from the pushing thread when an event arrives in an empty queue: one wake per
   // batch, which a window turns into one call on its own thread that drains the queue.
@@ -84,7 +88,8 @@ class ChainEventQueue : public EngineListener,
   bool pop(ChainEvent& out, std::chrono::milliseconds timeout);
   // Drops what is queued.
   void clear();
-  // Stamps the event with the task of the pushing thread when it names none.
+  // Stamps the event with the task of the pushing thread when it names none, and a result
+  // event with what that task has found so far.
   void push(ChainEvent e);
 
  private:

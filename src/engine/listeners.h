@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/engine_codes.h"
+#include "engine/task_findings.h"
 #include "transfer/transfer_result.h"
 
 namespace tv {
@@ -26,7 +27,8 @@ class TaskLifeListener {
   // The task stopped at a checkpoint after request_pause (or its pool took the pause).
   virtual void OnPaused(TaskId task) = 0;
   // The last report of every task, after all its others; `cancelled` after request_cancel.
-  virtual void OnEnded(TaskId task, EngineTask kind, bool cancelled) = 0;
+  // `findings`: everything the task found (InstallContext::apply takes them over).
+  virtual void OnEnded(TaskId task, EngineTask kind, bool cancelled, const TaskFindings& findings) = 0;
 };
 
 class EngineListener {

@@ -45,6 +45,8 @@ class LoaderInstaller {
   bool ask(const std::string& text, bool offer_report);
 
   const SettingsSnapshot& settings() const { return settings_; }
+  // The capabilities the task started with.
+  const ServerCaps& caps() const { return caps_; }
 
  private:
   enum class Download { ok, cancelled, failed };

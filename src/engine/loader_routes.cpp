@@ -163,13 +163,13 @@ bool LoaderInstaller::local_route() {
 }
 
 bool LoaderInstaller::client_route() {
-  CheckFlags& flags = ctx_.check_flags();
-  if (flags.loader_client_route) {
+  TaskState& state = worker_.state();
+  if (state.flags().loader_client_route) {
     CFTPClient web;
     std::string reply;
     web.Get(setup_request_url(settings_, "empty-loaders-dir"), reply, true);
     log("Deleting old loaders... response:" + loggable_reply(reply) + "\n");
-    flags.loader_client_route = false;
+    state.found_loader_client_route(false);
   }
   LoaderArchive archive;
   if (download(archive) != Download::ok) return false;

@@ -53,7 +53,7 @@ LoaderInstaller::LoaderInstaller(InstallerWorkerThread& worker, const std::strin
       ctx_(*worker.context()),
       host_(host),
       settings_(worker.settings()),
-      caps_(worker.context()->caps) {}
+      caps_(worker.state().caps()) {}
 
 void LoaderInstaller::log(const std::string& text) { worker_.log(text); }
 
@@ -84,7 +84,7 @@ bool LoaderInstaller::server_route() {
   const std::string temp_name = product_settings().download_host_primary + ".tmp";
   const std::string temp_path = settings_.work_path + "/tmp/" + temp_name;
   ctx_.created_files.add({settings_, temp_path, true, true});
-  CheckFlags& flags = ctx_.check_flags();
+  TaskState& state = worker_.state();
   for (;;) {
     CFTPClient client;
     client.Open();
@@ -97,7 +97,7 @@ bool LoaderInstaller::server_route() {
       // The script may have left its copy behind; the next deletion asks it to remove it.
       // Only the script: deleted by FTP as well, the second deletion would fail and be
       // reported as a file left behind.
-      ctx_.server_paths.push_back(temp_name);
+      ctx_.server_paths.add(temp_name);
       ctx_.created_files.remove(temp_path);
       fail(LoaderFailure::cancelled);
       return false;
@@ -105,7 +105,7 @@ bool LoaderInstaller::server_route() {
     const bool transferred = result.ok();
     log("SERVER TO SERVER TRANSFER REPORT, attempt 0::\n" + loggable_reply(reply) + "\n\n");
     if (contains(reply, "TAR ERROR")) {
-      flags.loader_client_route = true;
+      state.found_loader_client_route(true);
       report(tr("An unexpected error occured during extraction of the Loaders\non the "
                 "remote server.\n") +
                  tr("After closing this dialog an alternative method will be tried.\n"),
@@ -115,7 +115,7 @@ bool LoaderInstaller::server_route() {
     const bool installer_fail = contains(reply, "INSTALLER-FAIL");
     if (transferred && !installer_fail) {
       if (!contains(reply, "404 Not Found")) return true;
-      flags.loader_client_route = true;
+      state.found_loader_client_route(true);
       if (!ask(tr("PHP setup script not found on the remote server.\n") + shown + "\n" +
                    tr(kAlternative),
                true))
@@ -128,16 +128,16 @@ bool LoaderInstaller::server_route() {
     }
     if (installer_fail && contains(reply, "OPEN-URL-READ")) {
       log("Probably failed to detect that fopen is disabled for URLs\n");
-      flags.loader_client_route = true;
+      state.found_loader_client_route(true);
       return fail(LoaderFailure::try_other_route);
     }
     if (installer_fail) {
       log("Server to server transfer error. PHP response:\n" + loggable_reply(reply) + "\n");
-      flags.loader_client_route = true;
+      state.found_loader_client_route(true);
       return fail(tr("A problem occured during Loader installation.\n") +
                   tr("An alternative Loader transfer method will be tried.\n"));
     }
-    flags.loader_client_route = true;
+    state.found_loader_client_route(true);
     const std::string why = watcher.overflow ? tr("reply too long") : library_error;
     if (!ask(tr("An error occured in calling the PHP setup script on the remote server:\n") +
                  shown + "\n(" + why + ").\n" + tr(kAlternative),

@@ -13,12 +13,13 @@
 
 namespace tv {
 
-bool delete_server_paths(std::vector<std::string>& server_paths, const SettingsSnapshot& settings) {
-  if (server_paths.empty()) return true;
+bool delete_server_paths(ServerPaths& server_paths, const SettingsSnapshot& settings) {
+  const std::vector<std::string> names = server_paths.items();
+  if (names.empty()) return true;
   CFTPClient client;
   std::string reply;
-  const bool ok = client.Get(delete_files_url(settings, server_paths), reply, true).ok();
-  if (ok) server_paths.clear();
+  const bool ok = client.Get(delete_files_url(settings, names), reply, true).ok();
+  if (ok) server_paths.remove(names);
   return ok;
 }
 

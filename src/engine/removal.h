@@ -16,7 +16,7 @@ class TaskControl;
 // "?cmd=delete-files&paths=" + the names joined by ":" on the setup script of `settings`;
 // true with nothing to delete, else whether the request went through. Sent names are
 // dropped from the list.
-bool delete_server_paths(std::vector<std::string>& server_paths, const SettingsSnapshot& settings);
+bool delete_server_paths(ServerPaths& server_paths, const SettingsSnapshot& settings);
 
 // Files newest first, then folders newest first; only temporary items unless `all`. Remote
 // items go through `client` (kept open by the caller), local ones are removed below their

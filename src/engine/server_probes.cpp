@@ -27,11 +27,11 @@ class Probes {
         listener_(listener),
         s_(control.settings()),
         shown_(without_web_login(s_)),
-        caps_(ctx.caps) {}
+        caps_(control.state().caps()) {}
 
   bool run() {
     const bool ok = probe();
-    ctx_.caps = caps_;
+    control_.state().found_caps(caps_);
     return ok;
   }
 

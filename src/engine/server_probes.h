@@ -37,8 +37,8 @@ inline constexpr Status extension_dir_exists{49};
 inline constexpr Status url_open{50};
 }  // namespace probe_status
 
-// Runs the probes, reporting each status to `listener` (may be null), and stores what was
-// found into the context's ServerCaps even when a probe stops them. False when they stopped
+// Runs the probes, reporting each status to `listener` (may be null), and keeps what was
+// found as the task's capabilities finding even when a probe stops them. False when they stopped
 // early (a failed upload, no answer, a missing setup script, or the task was stopped).
 bool run_server_probes(InstallContext& ctx, TaskControl& control, EngineListener* listener);
 

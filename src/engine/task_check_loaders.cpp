@@ -43,7 +43,7 @@ void create_loader_folder(InstallContext& ctx, LoaderInstaller& in) {
   } else {
     in.log("Directory already exists : " + path);
   }
-  if (ctx.caps.chmod_works) ftp.FTPSetPermission(url, path, "777", true);
+  if (in.caps().chmod_works) ftp.FTPSetPermission(url, path, "777", true);
   ftp.Close();
 }
 
@@ -117,11 +117,12 @@ bool test_loader(InstallContext& ctx, LoaderInstaller& in) {
 bool transfer_and_test(InstallerWorkerThread& worker, const std::string& host) {
   InstallContext& ctx = *worker.context();
   LoaderInstaller in(worker, host);
-  const bool client = use_client_route(ctx.caps, ctx.check_flags(), ctx.package());
+  const TaskState& state = worker.state();
+  const bool client = use_client_route(state.caps(), state.flags(), ctx.package());
   in.log("Attempting to transfer Loaders from domain " + host +
          (client ? " [server --> client --> server]\n" : " [server --> server]\n"));
   in.status(status::loader_transfer);
-  const bool remote = ctx.settings().remote;
+  const bool remote = worker.settings().remote;
   const bool ok = !remote ? in.local_route() : client ? in.client_route() : in.server_route();
   if (!ok) {
     switch (in.failure()) {
@@ -147,7 +148,7 @@ bool check_loaders(InstallerWorkerThread& worker) {
   InstallContext& ctx = *worker.context();
   const PackageInfo& package = ctx.package();
   worker.log("CheckLoaders\n");
-  if (!ctx.needs_web_address()) {
+  if (!worker.settings().needs_web_address) {
     worker.log("HTTP not enabled\n");
     return true;
   }
@@ -155,7 +156,7 @@ bool check_loaders(InstallerWorkerThread& worker) {
     worker.log("Auto Loader install disabled\n");
     return true;
   }
-  if (loader_suitable(ctx.caps, package.all_binary)) {
+  if (loader_suitable(worker.state().caps(), package.all_binary)) {
     worker.log("Suitable Loaders already installed\n");
     return true;
   }

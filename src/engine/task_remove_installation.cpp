@@ -52,10 +52,10 @@ bool delete_remote_entries(InstallContext& ctx, InstallerWorkerThread& worker) {
   int files = 0;
   for (const JournalEntry& e : entries) files += e.is_file;
   PoolSetup setup;
-  setup.caps = ctx.caps;
+  setup.caps = worker.state().caps();
   setup.listener = ctx.listener();
   setup.log = &ctx.log();
-  setup.base_path = ctx.package_folder_name();
+  setup.base_path = worker.settings().package_folder_name;
   return run_with_pool(worker, setup, [&](UploadPool& pool) {
     pool.SetDeleteProgress(worker.removal_progress);
     pool.SetJobTotals(ctx.sections().files_length, files);
@@ -98,13 +98,13 @@ bool delete_local_entries(InstallContext& ctx, InstallerWorkerThread& worker,
 
 bool remove_installation(InstallerWorkerThread& worker) {
   InstallContext& ctx = *worker.context();
-  if (work_path(ctx.settings(), false).empty()) return true;
+  if (work_path(worker.settings(), false).empty()) return true;
   CFTPClient client;
   client.Open();
   bool result;
   if (!ctx.listener()) {
     result = delete_the_rest(ctx, worker, client);
-  } else if (ctx.settings().remote) {
+  } else if (worker.settings().remote) {
     if (worker.removal_progress) worker.removal_progress->OnStatus(status::removal);
     if (!delete_remote_entries(ctx, worker)) {
       client.Close();

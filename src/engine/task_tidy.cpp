@@ -17,7 +17,7 @@ void run_tidy(InstallerWorkerThread& worker) {
   CFTPClient client;
   client.Open();
   const bool deleted = delete_created_items(ctx.created_files, ctx.created_folders, false, client, worker);
-  if (ctx.caps.chmod_works && s.remote) {
+  if (worker.state().caps().chmod_works && s.remote) {
     client.FTPSetPermission(account_folder_url(s), loader_folder_path(s), "755", true);
     worker.log("Set 755 permissions on Loader directory.\n");
   }

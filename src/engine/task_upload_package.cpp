@@ -50,11 +50,11 @@ class UploadTask {
     PoolSetup s;
     s.use_server_perms = ctx_.package().use_server_perms;
     s.single_pass_permissions = ctx_.package().single_pass_permissions;
-    s.caps = ctx_.caps;
+    s.caps = worker_.state().caps();
     s.progress = progress;
     s.listener = ctx_.listener();
     s.log = &ctx_.log();
-    s.base_path = ctx_.package_folder_name();
+    s.base_path = worker_.settings().package_folder_name;
     return s;
   }
   int connections() const { return multi_connection_ ? ctx_.connections() : 1; }
@@ -96,7 +96,7 @@ bool UploadTask::run() {
     worker_.log("Upload Package :: GZip Compression\n");
     if (!upload_pass(format)) return false;
   }
-  if (!ctx_.caps.chmod_works) return true;
+  if (!worker_.state().caps().chmod_works) return true;
   if (!worker_.keep_going()) return false;
   worker_.log("Setting package permissions\n");
   return permission_pass();
@@ -194,7 +194,7 @@ bool UploadTask::upload_pass(int format) {
     progress.current = progress.done_before = progress.sent_this_run_before = 0;
     ctx_.set_overall_total(pool.TotalBytes());
     file_count_ = pool.FileCount();
-    const bool delete_first = !ctx_.caps.overwrite_ok && ctx_.clash();
+    const bool delete_first = !worker_.state().caps().overwrite_ok && worker_.state().clash();
     const bool ok = pool.RunUpload(connections(), settings, delete_first);
     reader->CloseSection();
     return ok;

@@ -1,7 +1,6 @@
 #include "engine/web_detect.h"
 
 #include "engine/helper_requests.h"
-#include "engine/install_context.h"
 #include "platform/translate.h"
 #include "transfer/ftp_client.h"
 
@@ -36,7 +35,7 @@ std::string detection_ping_url(const std::string& base, const std::vector<std::s
   return base + folder + work_path(s, true) + "/" + s.utility_file_1 + "?cmd=ping";
 }
 
-void detect_web_address(InstallContext& ctx, TaskControl& control, CheckListener& listener) {
+void detect_web_address(TaskControl& control, CheckListener& listener) {
   listener.OnCheckStep(check_step::web_address);
   if (!control.keep_going()) return;
   const SettingsSnapshot s = control.settings();
@@ -53,7 +52,7 @@ void detect_web_address(InstallContext& ctx, TaskControl& control, CheckListener
   const auto folders = web_folder_candidates(s.ftp_dir);
   for (std::size_t i = 0; i < folders.size(); ++i) {
     if (ping(client, detection_ping_url(base, folders, i, s), false)) {
-      ctx.set_http_url(base + folders[i]);
+      control.state().found_http_url(base + folders[i]);
       return listener.OnWebResult(true);
     }
     if (!control.keep_going()) return listener.OnWebResult(false);

@@ -10,8 +10,6 @@
 
 namespace tv {
 
-class InstallContext;
-
 // "http://" + host, "http://www." + host, "http://ns." + host; the host is the FTP host with
 // everything up to the first "ftp" and the character after it dropped.
 std::vector<std::string> web_address_candidates(const std::string& ftp_host);
@@ -25,9 +23,9 @@ std::vector<std::string> web_folder_candidates(const std::string& ftp_dir);
 std::string detection_ping_url(const std::string& base, const std::vector<std::string>& folders,
                                std::size_t index, const SettingsSnapshot& s);
 
-// OnCheckStep 84, then the candidates; on success http_url is set. Ends with OnWebResult,
-// except when stopped before the first candidate.
-void detect_web_address(InstallContext& ctx, TaskControl& control, CheckListener& listener);
+// OnCheckStep 84, then the candidates; on success the address found is the task's finding
+// (http_url). Ends with OnWebResult, except when stopped before the first candidate.
+void detect_web_address(TaskControl& control, CheckListener& listener);
 
 // The text of OnError 7 for a ping that did not answer "pong", by HTTP response code
 // (0: no answer at all). A 401 is reported as error::web_login, not by this text.

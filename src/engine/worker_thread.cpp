@@ -19,6 +19,7 @@ void adopt_task(TaskId task) { t_task = task; }
 QuestionId next_question_id() {
   return t_worker ? QuestionId{t_worker->id(), t_worker->questions_asked() + 1} : QuestionId{};
 }
+const TaskFindings* current_findings() { return t_worker ? &t_worker->state().findings() : nullptr; }
 
 PausableThread::~PausableThread() {
   if (thread_.joinable()) delete_and_wait();
@@ -101,7 +102,8 @@ void InstallerWorkerThread::OnExit() {
   // queued must not miss the result.
   if (task_ == EngineTask::remove_installation && removal_listener)
     removal_listener->OnRemovalResult(result);
-  if (life_listener) life_listener->OnEnded(id_, task_, TestDestroy() || cancelled_.load());
+  if (life_listener)
+    life_listener->OnEnded(id_, task_, TestDestroy() || cancelled_.load(), state_.findings());
   t_task = 0;
   t_worker = nullptr;
   if (runner) runner->remove(this);

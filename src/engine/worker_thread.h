@@ -26,6 +26,9 @@ TaskId current_task_id();
 void adopt_task(TaskId task);
 // The id the question about to be reported from this thread will carry: the task's next one.
 QuestionId next_question_id();
+// What the task running on this thread has found so far; null on any other thread. A listener
+// that posts a task's report copies it into the report.
+const TaskFindings* current_findings();
 
 // A thread that runs Entry once and can be paused at its checkpoints, or stopped. Requests
 // never wait for the thread: it stops at its next checkpoint and says so.
@@ -100,6 +103,9 @@ class InstallerWorkerThread : public PausableThread, public TaskControl {
   const SettingsSnapshot& settings() const override { return settings_; }
   // Set by whoever starts the task, before it runs.
   void set_settings(SettingsSnapshot settings) { settings_ = std::move(settings); }
+  TaskState& state() override { return state_; }
+  // Set by whoever starts the task, before it runs, like the settings.
+  void set_state(TaskState state) { state_ = std::move(state); }
 
   // The pool is owned while set; set and cleared by the task, used by the GUI thread.
   void set_upload_pool(std::unique_ptr<UploadPoolControl> pool);
@@ -142,6 +148,7 @@ class InstallerWorkerThread : public PausableThread, public TaskControl {
   Body body_;
   TaskId id_ = 0;
   SettingsSnapshot settings_;
+  TaskState state_;
   std::atomic<bool> cancelled_{false};
   std::atomic<int> asked_{0};
   // The answer given and the question it answers, under answer_lock_.

@@ -9,6 +9,7 @@
 struct PageEvents::Link {
   Handler handler;
   tv::ChainEventQueue* queue = nullptr;
+  tv::InstallContext* ctx = nullptr;
   bool alive = true;
   bool draining = false;
 
@@ -21,6 +22,9 @@ struct PageEvents::Link {
     while (alive && queue->drain(batch))
       for (const tv::ChainEvent& e : batch) {
         if (!alive) break;
+        // What the task found is the context's before the page acts on the report, whether
+        // or not the page still waits for that task.
+        ctx->apply(e.findings);
         handler(e);
       }
     draining = false;
@@ -31,6 +35,7 @@ PageEvents::PageEvents(tv::InstallContext& ctx, Handler handler)
     : queue_(std::make_shared<tv::ChainEventQueue>()), link_(std::make_shared<Link>()) {
   link_->handler = std::move(handler);
   link_->queue = queue_.get();
+  link_->ctx = &ctx;
   ctx.keep_listener(queue_);
   std::weak_ptr<Link> weak = link_;
   queue_->set_wake([weak] {

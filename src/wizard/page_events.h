@@ -2,7 +2,8 @@
 // A page's engine reports, on the GUI thread. Tasks report into a queue that the install
 // context keeps until its tasks have stopped; the first report of a batch wakes the page with
 // one call on the GUI thread, which hands every queued report to the page in order. Once the
-// page is gone its reports go nowhere.
+// page is gone its reports go nowhere. What a report says the task found is applied to the
+// context (InstallContext::apply) before the page sees the report.
 #include <functional>
 #include <memory>
 

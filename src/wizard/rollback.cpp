@@ -26,12 +26,16 @@ bool EngineRollback::start(std::function<void(bool)> finished) {
   return true;
 }
 
-void EngineRollback::OnEnded(tv::TaskId, tv::EngineTask kind, bool) {
+void EngineRollback::OnEnded(tv::TaskId, tv::EngineTask kind, bool,
+                             const tv::TaskFindings& findings) {
   if (kind == tv::EngineTask::remove_installation) return;
   std::weak_ptr<Inbox> inbox = weak_inbox_;
-  wxTheApp->CallAfter([this, inbox] {
+  wxTheApp->CallAfter([this, inbox, findings] {
     auto in = inbox.lock();
-    if (!in || !in->waiting) return;
+    if (!in) return;
+    // The cancelled task's findings (the removal starts from them), as a page would apply them.
+    ctx_.apply(findings);
+    if (!in->waiting) return;
     in->waiting = false;
     if (!start_removal() && in->finished) in->finished(false);
   });

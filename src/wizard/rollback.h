@@ -43,7 +43,8 @@ class EngineRollback : public Rollback, private tv::RemovalListener, private tv:
   };
   void OnRemovalResult(bool result) override;  // worker thread
   void OnPaused(tv::TaskId) override {}
-  void OnEnded(tv::TaskId task, tv::EngineTask kind, bool cancelled) override;  // worker thread
+  void OnEnded(tv::TaskId task, tv::EngineTask kind, bool cancelled,
+               const tv::TaskFindings& findings) override;  // worker thread
   bool start_removal();
 
   tv::InstallContext& ctx_;

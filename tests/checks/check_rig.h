@@ -77,10 +77,13 @@ class CheckRig {
     ctx->set_ftp_account(host, port, user, password, dir);
   }
 
-  // Runs a check task to its end; false when it did not end in time.
+  // Runs a check task to its end and applies what it found, as a front end does on the
+  // task's "ended" report; false when it did not end in time.
   bool run(EngineTask task) {
     if (!ctx->start_check(task, check)) return false;
-    return wait_until([&] { return ctx->running_tasks() == 0; }, 60);
+    const bool ended = wait_until([&] { return ctx->running_tasks() == 0; }, 60);
+    engine.apply_to(*ctx);
+    return ended;
   }
 
   std::string log() const {

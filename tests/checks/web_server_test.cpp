@@ -181,6 +181,51 @@ TEST(ServerProbes, RemoteProbesFillServerCaps) {
   EXPECT_TRUE(rig.ctx->created_files.contains(wp + "/" + test::kEncoded));
 }
 
+// The front end keeps reading the context while the account check and the probes run: no
+// worker writes it (under the thread sanitizer a write would be a reported race), and what the
+// tasks found is there once their ended report is applied.
+TEST(ServerProbes, ChecksLeaveTheContextToTheFrontEnd) {
+  tvtest::FtpServer ftp;
+  CheckRig rig("front_reads");
+  tvtest::PhpServer web(ftp.root());
+  rig.remote("localhost", ftp.port(), "");
+  auto seen = [&] {
+    const InstallContext& ctx = *rig.ctx;
+    const ServerCaps& c = ctx.caps;
+    return std::to_string(c.mkdir_ok) + std::to_string(c.upload_ok) + std::to_string(c.chmod_works) +
+           std::to_string(c.can_write) + c.php_version + c.operating_system + ctx.settings().http_url +
+           std::to_string(ctx.clash()) + std::to_string(rig.ctx->check_flags().work_folders_created);
+  };
+  auto run_reading = [&](EngineTask task) {
+    const std::string before = seen();
+    if (!rig.ctx->start_check(task, rig.check)) return false;
+    int reads = 0;
+    bool unchanged = true;
+    const bool ended = test::wait_until([&] {
+      ++reads;
+      unchanged = unchanged && seen() == before;
+      return rig.ctx->running_tasks() == 0;
+    }, 60);
+    EXPECT_TRUE(unchanged) << before << " became " << seen();
+    EXPECT_GT(reads, 1);
+    rig.engine.apply_to(*rig.ctx);
+    return ended;
+  };
+
+  ASSERT_TRUE(run_reading(EngineTask::check_account));
+  ASSERT_TRUE(rig.check.has("prepared"));
+  EXPECT_TRUE(rig.ctx->caps.mkdir_ok && rig.ctx->caps.upload_ok && rig.ctx->caps.chmod_works);
+  EXPECT_TRUE(rig.ctx->check_flags().work_folders_created);
+  EXPECT_FALSE(rig.ctx->clash());
+
+  rig.ctx->set_http_url(web.url());
+  ASSERT_TRUE(run_reading(EngineTask::check_web_server));
+  EXPECT_EQ(rig.engine.calls().back(), "done 7 ");
+  EXPECT_STREQ(rig.ctx->caps.operating_system, "Linux");
+  EXPECT_EQ(std::string(rig.ctx->caps.php_version).substr(0, 2), "8.");
+  EXPECT_TRUE(rig.ctx->caps.upload_ok && rig.ctx->caps.chmod_works);  // the account's are kept
+}
+
 TEST(ServerProbes, BuiltInRepliesOfTheFixtureAreReadable) {
   LocalWeb w("builtin");
   ASSERT_TRUE(w.prepare());

@@ -52,7 +52,7 @@ TEST_F(Cleanup, TidyTakesTheWorkFolderAndKeepsThePackage) {
   record_prepared_target();
   tvtest::TempDir::write_file(ftp.root() + "/shop/index.php", "<?php");
   tvtest::TempDir::write_file(ftp.root() + "/" + work + "/tmp/copy.tmp", "left by the script");
-  ctx->server_paths.push_back("copy.tmp");
+  ctx->server_paths.add("copy.tmp");
   fs::create_directories(ftp.root() + "/shop/veltrax");
   ctx->caps.chmod_works = 1;
   ASSERT_TRUE(tidy());

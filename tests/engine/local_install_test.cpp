@@ -61,7 +61,9 @@ class Control : public TaskControl {
   int wait_answer() override { return answer; }
   void log(const std::string& text) override { lines += text; }
   const SettingsSnapshot& settings() const override { return snapshot; }
+  TaskState& state() override { return task_state; }
   SettingsSnapshot snapshot;  // unpacking takes its settings from the job
+  TaskState task_state;
   long stop_after = -1, calls = 0;
   int answer = 0;
   std::string lines;

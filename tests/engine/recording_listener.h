@@ -56,17 +56,52 @@ class Recorder {
   std::vector<std::string> calls_;
 };
 
+// Keeps the findings of each ended task until the test's own thread takes them, as a front
+// end does with the "ended" report (then InstallContext::apply).
+class FindingsKeeper {
+ public:
+  void keep(const TaskFindings& findings) {
+    lock_.acquire();
+    kept_.push_back(findings);
+    lock_.release();
+  }
+  std::vector<TaskFindings> take() {
+    lock_.acquire();
+    std::vector<TaskFindings> out = std::move(kept_);
+    kept_.clear();
+    lock_.release();
+    return out;
+  }
+  // Applies what was kept, in the order the tasks ended, to a context (or anything with apply).
+  template <class Context>
+  void apply_to(Context& ctx) {
+    for (const TaskFindings& f : take()) ctx.apply(f);
+  }
+
+ private:
+  std::counting_semaphore<1> lock_{1};
+  std::vector<TaskFindings> kept_;
+};
+
 // Records "paused N" and "ended N cancelled" of each task.
-class LifeRecorder : public TaskLifeListener, public Recorder {
+class LifeRecorder : public TaskLifeListener, public Recorder, public FindingsKeeper {
  public:
   void OnPaused(TaskId task) override { add("paused " + std::to_string(task)); }
-  void OnEnded(TaskId task, EngineTask, bool cancelled) override {
+  void OnEnded(TaskId task, EngineTask, bool cancelled, const TaskFindings& findings) override {
+    keep(findings);
     add("ended " + std::to_string(task) + (cancelled ? " cancelled" : ""));
   }
 };
 
-class RecordingEngineListener : public EngineListener, public Recorder {
+// Records the engine's reports. Being the context's listener, it also hears the end of each
+// task (recorded nowhere) and keeps its findings for the test to apply.
+class RecordingEngineListener : public EngineListener,
+                                public TaskLifeListener,
+                                public Recorder,
+                                public FindingsKeeper {
  public:
+  void OnPaused(TaskId) override {}
+  void OnEnded(TaskId, EngineTask, bool, const TaskFindings& findings) override { keep(findings); }
   // The id of the last question asked, for the answer.
   QuestionId last_question() const {
     lock_.acquire();

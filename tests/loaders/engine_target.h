@@ -108,6 +108,8 @@ class EngineTarget : public ::testing::Test {
         ctx->answer(listener.last_question(), a);
         continue;
       }
+      // What the task found, as a front end applies it on the task's "ended" report.
+      listener.apply_to(*ctx);
       return true;
     }
   }

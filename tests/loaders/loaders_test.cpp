@@ -297,7 +297,7 @@ TEST_F(Loaders, CancelDuringServerTransferLeavesCopyToTheScript) {
   EXPECT_FALSE(succeeded());
   EXPECT_TRUE(errors().empty()) << ::testing::PrintToString(errors());
   const std::string temp = hosts->primary.host() + ".tmp";
-  EXPECT_EQ(ctx->server_paths, std::vector<std::string>{temp});
+  EXPECT_EQ(ctx->server_paths.items(), std::vector<std::string>{temp});
   EXPECT_FALSE(ctx->created_files.contains(work + "/tmp/" + temp));
   // The tidy has the script delete it, and the work folder goes without a warning.
   const SettingsSnapshot s = ctx->snapshot();

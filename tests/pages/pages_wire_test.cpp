@@ -42,8 +42,8 @@ struct Front {
     const auto end = std::chrono::steady_clock::now() + 90s;
     while (std::chrono::steady_clock::now() < end) {
       ChainEvent e;
-      if (!queue.pop(e, 100ms)) {
-        if (rig.ctx->running_tasks() == 0 && !queue.pop(e, 0ms)) return ended(driver);
+      if (!pop(e, 100ms)) {
+        if (rig.ctx->running_tasks() == 0 && !pop(e, 0ms)) return ended(driver);
         continue;
       }
       const auto d = feed(driver, e);
@@ -61,9 +61,15 @@ struct Front {
   bool removal_result() {
     ChainEvent e;
     for (int i = 0; i < 600; ++i)
-      if (queue.pop(e, 100ms) && e.kind == ChainEvent::removal_done) return e.ok;
+      if (pop(e, 100ms) && e.kind == ChainEvent::removal_done) return e.ok;
     ADD_FAILURE() << "no removal result";
     return false;
+  }
+  // The next report, with what its task found applied first, as the windows do.
+  bool pop(ChainEvent& e, std::chrono::milliseconds timeout) {
+    if (!queue.pop(e, timeout)) return false;
+    rig.ctx->apply(e.findings);
+    return true;
   }
   bool showed(const std::string& text) const {
     return std::find(shown.begin(), shown.end(), text) != shown.end();

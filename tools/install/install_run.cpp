@@ -102,10 +102,16 @@ InstallRun::Step InstallRun::open_package() {
   return Step::ok;
 }
 
+bool InstallRun::pop_event(ChainEvent& e) {
+  if (!queue_.pop(e, std::chrono::milliseconds(100))) return false;
+  ctx_->apply(e.findings);
+  return true;
+}
+
 InstallRun::Wait InstallRun::next_event(ChainEvent& e, tv::TaskId task) {
   for (;;) {
     if (interrupts_.load() > 0) return Wait::interrupted;
-    if (!queue_.pop(e, std::chrono::milliseconds(100))) continue;
+    if (!pop_event(e)) continue;
     if (task == 0) return Wait::event;
     if (e.task != task) continue;  // a task left behind earlier
     return e.kind == ChainEvent::ended ? Wait::stuck : Wait::event;
@@ -118,7 +124,7 @@ void InstallRun::abort_task(tv::TaskId task) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   ChainEvent e;
   while (std::chrono::steady_clock::now() < end)
-    if (queue_.pop(e, std::chrono::milliseconds(100)) && e.kind == ChainEvent::ended && e.task == task)
+    if (pop_event(e) && e.kind == ChainEvent::ended && e.task == task)
       return;
 }
 
@@ -235,7 +241,7 @@ int InstallRun::rollback(bool cancelled) {
     bool over = false;
     while (!over) {
       // Further Ctrl-C presses end the process in the signal handler.
-      if (!queue_.pop(e, std::chrono::milliseconds(100)) || e.task != removal) continue;
+      if (!pop_event(e) || e.task != removal) continue;
       if (e.kind == ChainEvent::ended) break;
       const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::steady_clock::now().time_since_epoch()).count();
