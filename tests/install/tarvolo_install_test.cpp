@@ -171,6 +171,26 @@ TEST_F(TarvoloInstall, FreshRemoteInstall) {
   EXPECT_FALSE(steps.at("product_configured"));
 }
 
+// The web server cannot fetch the loader itself and says so quietly: the chain starts the
+// loader check again at once, on that report, and the new task must already know to take the
+// route through this computer.
+TEST_F(TarvoloInstall, LoaderFallsBackToTheClientRouteAtOnce) {
+  Package pkg;
+  pkg.values.set("setup.transfer-loader", "INSTALLER-FAIL: OPEN-URL-READ");
+  RemoteTarget t;
+  Installer run(remote_args(pkg, t), env());
+  const RunResult r = run.finish();
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(fs::exists(t.ftp.root() + "/www/app/veltrax/veltrax-encoded-file.php")) << r.out;
+  const std::string log = read_logs(logs.path());
+  const size_t server = log.find("[server --> server]");
+  const size_t client = log.find("[server --> client --> server]");
+  ASSERT_NE(server, std::string::npos) << log;
+  ASSERT_NE(client, std::string::npos) << log;
+  EXPECT_LT(server, client);
+  EXPECT_TRUE(saved_steps().at("product_verified"));
+}
+
 TEST_F(TarvoloInstall, RefusedConnectionsFallBackToFewer) {
   Package pkg(12, 5000, false);
   RemoteTarget t(std::vector<std::string>{"--max-cons", "3"});

@@ -33,8 +33,11 @@ class WholeInstall : public ::testing::TestWithParam<bool> {
     rig->ctx->set_needs_web_address(true);
   }
 
+  // Runs a task to its end and applies what it found, as a front end does.
   bool task(const std::function<bool()>& start) {
-    return start() && wait_until([&] { return rig->ctx->running_tasks() == 0; }, 60);
+    const bool ended = start() && wait_until([&] { return rig->ctx->running_tasks() == 0; }, 60);
+    rig->engine.apply_to(*rig->ctx);
+    return ended;
   }
   bool done(int code) const { return rig->engine.has("done " + std::to_string(code)); }
 
