@@ -51,8 +51,8 @@ class TaskRunner {
     void OnPaused(TaskId task) override {
       if (TaskLifeListener* l = to_.load()) l->OnPaused(task);
     }
-    void OnEnded(TaskId task, EngineTask kind, bool cancelled) override {
-      if (TaskLifeListener* l = to_.load()) l->OnEnded(task, kind, cancelled);
+    void OnEnded(TaskId task, EngineTask kind, bool cancelled, const TaskFindings& findings) override {
+      if (TaskLifeListener* l = to_.load()) l->OnEnded(task, kind, cancelled, findings);
     }
 
    private:

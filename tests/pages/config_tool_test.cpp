@@ -45,6 +45,7 @@ class Tool : public ::testing::Test {
       // A success is acted on at once, a failure when its task has ended.
       const bool result = e.task == task &&
                           (e.kind == ChainEvent::done || e.kind == ChainEvent::ended);
+      rig.ctx->apply(e.findings);  // as the windows do before acting on a report
       ConfigTool::Step s = t.on_event(e);
       if (result) return s;
     }
