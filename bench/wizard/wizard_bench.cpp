@@ -99,7 +99,6 @@ TEST(WizardBench, UploadOfManySmallFiles) {
     tvtest::FtpServer ftp;
     tvtest::PhpServer web(ftp.root());
     if (server_nice) setpriority(PRIO_PROCESS, ftp.pid(), server_nice);
-    fs::create_directories(fs::path(ftp.root()) / "www");
     if (local) {
       // The same files unpacked into a folder: figures come as fast as the disk takes them.
       DialogScript web_question;
@@ -108,18 +107,7 @@ TEST(WizardBench, UploadOfManySmallFiles) {
       ASSERT_NO_FATAL_FAILURE(t.go_to_target(false));
       for (int i = 0; i < 6 && t.shown() != PageId::review; ++i) forward(t.wizard(), folder, web_question);
     } else {
-    ASSERT_NO_FATAL_FAILURE(t.go_to_target(true));
-    Wizard_Panel_FTP_Account* f = t.ftp_account()->panel();
-    f->host->SetValue("127.0.0.1");
-    f->port->SetValue(std::to_string(ftp.port()));
-    f->user->SetValue(wxString::FromUTF8(ftp.user()));
-    f->password->SetValue(wxString::FromUTF8(ftp.password()));
-    f->folder->SetValue("www");
-    t.next();
-    ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::http; }, 60000));
-    t.http()->panel()->address->SetValue(wxString::FromUTF8(web.url("www/")));
-    t.next();
-    ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::review; }, 60000));
+      ASSERT_NO_FATAL_FAILURE(t.remote_to_review(ftp, web.url("www/")));
     }
     ASSERT_EQ(t.shown(), PageId::review);
 

@@ -36,19 +36,6 @@ const char* kQuestion =
     "Would you like to send a log of this setup procedure\nto the provider of this installer in order to "
     "report this event?";
 
-// Runs `drive` with each dialog of type D as it comes up modally (in its modal loop).
-template <class D>
-void on_dialog(DialogScript& script, std::function<void(D*)> drive) {
-  auto previous = script.other;
-  script.other = [drive, previous](wxDialog* d) -> int {
-    if (auto* dialog = dynamic_cast<D*>(d)) {
-      wxTheApp->CallAfter([drive, dialog] { drive(dialog); });
-      return wxID_NONE;
-    }
-    return previous ? previous(d) : wxID_NONE;
-  };
-}
-
 std::string read_log(tv::InstallContext& ctx) {
   std::string log;
   EXPECT_TRUE(ctx.log().read_all(log));

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/modalhook.h>
 
 #include "platform/shell_open.h"
@@ -64,6 +66,20 @@ class DialogScript : public wxModalDialogHook {
  private:
   std::vector<int> answers_;
 };
+
+// Runs `drive` with each dialog of type D as it comes up modally (inside its modal loop);
+// dialogs of other types go to what `script.other` did before.
+template <class D>
+void on_dialog(DialogScript& script, std::function<void(D*)> drive) {
+  auto previous = script.other;
+  script.other = [drive, previous](wxDialog* d) -> int {
+    if (auto* dialog = dynamic_cast<D*>(d)) {
+      wxTheApp->CallAfter([drive, dialog] { drive(dialog); });
+      return wxID_NONE;
+    }
+    return previous ? previous(d) : wxID_NONE;
+  };
+}
 
 // A desktop opener that only remembers what it was asked to open.
 class RecordingOpener : public tv::ShellOpen {

@@ -347,37 +347,7 @@ TEST(Install, CancelOnTheActionsPageRemovesThePartialInstallation) {
   EXPECT_EQ(BusyCursor::depth(), 0);
 }
 
-// The remote road up to the review page: the FTP account's "www" folder, served by `web`.
-void remote_to_review(TargetRig& t, tvtest::FtpServer& ftp, tvtest::PhpServer& web) {
-  fs::create_directories(fs::path(ftp.root()) / "www");
-  ASSERT_NO_FATAL_FAILURE(t.go_to_target(true));
-  Wizard_Panel_FTP_Account* f = t.ftp_account()->panel();
-  f->host->SetValue("127.0.0.1");
-  f->port->SetValue(std::to_string(ftp.port()));
-  f->user->SetValue(wxString::FromUTF8(ftp.user()));
-  f->password->SetValue(wxString::FromUTF8(ftp.password()));
-  f->folder->SetValue("www");
-  t.next();
-  ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::http; }, 60000)) << label(f->status);
-  t.http()->panel()->address->SetValue(wxString::FromUTF8(web.url("www/")));
-  t.next();
-  ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::review; }, 60000));
-}
-
 std::string cell(wxListCtrl* list, long row, int column) { return text(list->GetItemText(row, column)); }
-
-// Runs `drive` with each dialog of type D as it comes up modally (inside its modal loop).
-template <class D>
-void on_dialog(DialogScript& script, std::function<void(D*)> drive) {
-  auto previous = script.other;
-  script.other = [drive, previous](wxDialog* d) -> int {
-    if (auto* dialog = dynamic_cast<D*>(d)) {
-      wxTheApp->CallAfter([drive, dialog] { drive(dialog); });
-      return wxID_NONE;
-    }
-    return previous ? previous(d) : wxID_NONE;
-  };
-}
 
 const char* const kConfigJson =
     R"("config_files": [{"path": "config.php", "source": "shop/config.php", "mode": "666"}])";
@@ -397,7 +367,7 @@ TEST(Install, RefusedUploadReportedThenASecondRunContinues) {
                                                  "--stor-fail-count", "3"});
   tvtest::PhpServer web(ftp.root());
   tvtest::Mailer mailer;
-  ASSERT_NO_FATAL_FAILURE(remote_to_review(t, ftp, web));
+  ASSERT_NO_FATAL_FAILURE(t.remote_to_review(ftp, web.url("www/")));
   t.rig().page<WizardPage_Actions>(PageId::actions)->mailers = {mailer.url(), mailer.url()};
 
   DialogScript script;
@@ -541,7 +511,7 @@ TEST(Install, CancelDuringTheUploadLeavesTheServerAsItWas) {
   fs::create_directories(fs::path(ftp.root()) / "www");
   tvtest::TempDir::write_file(ftp.root() + "/www/keep.html", "mine");
   const std::set<std::string> before = tree_below(ftp.root());
-  ASSERT_NO_FATAL_FAILURE(remote_to_review(t, ftp, web));
+  ASSERT_NO_FATAL_FAILURE(t.remote_to_review(ftp, web.url("www/")));
   EXPECT_TRUE(fs::exists(ftp.root() + "/www/shop")) << "the account check made the package folder";
 
   auto* actions = t.rig().page<WizardPage_Actions>(PageId::actions);
@@ -588,7 +558,7 @@ TEST(Install, RemoteOntoTheFtpServer) {
   TargetRig t({}, app);
   tvtest::FtpServer ftp;
   tvtest::PhpServer web(ftp.root());
-  ASSERT_NO_FATAL_FAILURE(remote_to_review(t, ftp, web));
+  ASSERT_NO_FATAL_FAILURE(t.remote_to_review(ftp, web.url("www/")));
   MyWizard& w = t.wizard();
 
   auto* review = t.rig().page<WizardPage_Review>(PageId::review);

@@ -1,5 +1,10 @@
 #include "gui/target_rig.h"
 
+#include <filesystem>
+
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
 #include "engine/install_context.h"
 #include "support/temp_dir.h"
 #include "wizard/ftp_account_page.h"
@@ -70,6 +75,23 @@ void TargetRig::go_to_target(bool remote) {
   choose(remote ? install_type()->panel()->remote : install_type()->panel()->this_machine);
   next();
   ASSERT_EQ(shown(), remote ? tv::PageId::ftp_account : tv::PageId::install_location);
+}
+
+void TargetRig::remote_to_review(const tvtest::FtpServer& ftp, const std::string& web_url) {
+  std::filesystem::create_directories(std::filesystem::path(ftp.root()) / "www");
+  ASSERT_NO_FATAL_FAILURE(go_to_target(true));
+  Wizard_Panel_FTP_Account* f = ftp_account()->panel();
+  f->host->SetValue("127.0.0.1");
+  f->port->SetValue(std::to_string(ftp.port()));
+  f->user->SetValue(wxString::FromUTF8(ftp.user()));
+  f->password->SetValue(wxString::FromUTF8(ftp.password()));
+  f->folder->SetValue("www");
+  next();
+  ASSERT_TRUE(wait_for([&] { return shown() == tv::PageId::http; }, 60000))
+      << f->status->GetLabel().utf8_str();
+  http()->panel()->address->SetValue(wxString::FromUTF8(web_url));
+  next();
+  ASSERT_TRUE(wait_for([&] { return shown() == tv::PageId::review; }, 60000));
 }
 
 std::string TargetRig::log() const {

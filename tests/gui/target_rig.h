@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/wizard_rig.h"
+#include "support/ftp_server.h"
 #include "support/helper_scripts.h"
 
 class WizardPage_FTP_Account;
@@ -48,6 +49,9 @@ class TargetRig {
 
   // From the intro page to the FTP account page (remote) or the install location page.
   void go_to_target(bool remote);
+  // The remote road up to the review page: the account's "www" folder (made here), whose web
+  // address is `web_url`.
+  void remote_to_review(const tvtest::FtpServer& ftp, const std::string& web_url);
   std::string log() const;
 
   TestHome home;
