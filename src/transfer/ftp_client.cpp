@@ -12,7 +12,10 @@
 #include <thread>
 
 #include "transfer/encoders.h"
+#include "transfer/ftp_error_text.h"
 #include "transfer/ftp_call.h"
+#include "transfer/ftp_security.h"
+#include "transfer/tls_check.h"
 #include "transfer/transfer_interrupt.h"
 #include "transfer/transfer_switches.h"
 
@@ -30,6 +33,8 @@ bool transfer_result_is_final(int result, long response_code) {
     case CURLE_LOGIN_DENIED:  // how the library reports a refused login today
     case CURLE_QUOTE_ERROR:
     case CURLE_ABORTED_BY_CALLBACK:
+    case CURLE_PEER_FAILED_VERIFICATION:  // the same certificate comes again
+    case CURLE_USE_SSL_FAILED:            // the server does not offer TLS
         return true;
     case CURLE_FTP_COULDNT_RETR_FILE:
     case CURLE_UPLOAD_FAILED:
@@ -218,6 +223,7 @@ void CFTPClient::Call::common(const std::string& target, bool upload, bool carri
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &ClientCallbacks::progress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &c);
     c.watch_sockets(h);
+    if (ftp) secure(h);
     if (ftp) {
         curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &ClientCallbacks::debug);
         curl_easy_setopt(h, CURLOPT_DEBUGDATA, reply);
@@ -225,12 +231,67 @@ void CFTPClient::Call::common(const std::string& target, bool upload, bool carri
     }
 }
 
+// Encryption for an ftp:// request. Once a server has had TLS in this run, every later
+// connection to it demands TLS: a retry, the passive/active fall-back or another thread never
+// falls back to plain text.
+void CFTPClient::Call::secure(CURL* handle) {
+    server = ftp_server_of_url(url);
+    const FtpSecurity mode = GetFtpSecurity();
+    tls_level = mode == FtpSecurity::plain ? long(CURLUSESSL_NONE)
+                : mode == FtpSecurity::tls_required || tls_server_seen(server)
+                    ? long(CURLUSESSL_ALL)
+                    : long(CURLUSESSL_TRY);
+    curl_easy_setopt(handle, CURLOPT_USE_SSL, tls_level);
+    if (tls_level == long(CURLUSESSL_NONE)) return;
+    if (!c.tls_) c.tls_ = std::make_unique<TlsWatch>();
+    TlsWatch& w = *c.tls_;
+    w.server = server;
+    w.host = server.substr(0, server.rfind(':'));
+    if (w.host.size() > 2 && w.host.front() == '[' && w.host.back() == ']')
+        w.host = w.host.substr(1, w.host.size() - 2);
+    w.pin = trusted_certificate(server);
+    w.ca_file = ftp_ca_file();
+    w.before_request();
+    curl_easy_setopt(handle, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
+    // Data connections resume the control connection's TLS session: servers may insist.
+    curl_easy_setopt(handle, CURLOPT_SSL_SESSIONID_CACHE, 1L);
+    if (!w.ca_file.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, w.ca_file.c_str());
+    // A pinned server is checked by tls_check.cpp alone (fingerprint, else the full check);
+    // any other by the library against the roots and the host name.
+    const long verify = w.pin.empty() ? 1L : 0L;
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, verify);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
+    curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &tls_context_setup);
+    curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, &w);
+}
+
+int CFTPClient::Call::after_tls(int result) {
+    if (server.empty()) return result;
+    TlsWatch* w = tls_level != long(CURLUSESSL_NONE) ? c.tls_.get() : nullptr;
+    const bool handshook = w && w->handshakes > 0;
+    if (w && w->seen && (!w->last_ok || result == CURLE_PEER_FAILED_VERIFICATION)) {
+        // Refused by our check (the handshake breaks off) or by the library's host-name check.
+        CertificateInfo info = w->leaf;
+        if (info.problem.empty())
+            info.problem = transfer_tr("the certificate was issued for another host name");
+        note_rejected_certificate(info);
+        return CURLE_PEER_FAILED_VERIFICATION;
+    }
+    if (handshook && w->last_ok) note_tls_server(server);
+    if (result == CURLE_OK && !handshook && tls_level != long(CURLUSESSL_ALL)) {
+        long connects = 0;
+        curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &connects);
+        if (connects > 0) note_plain_login(server);
+    }
+    return result;
+}
+
 void CFTPClient::Call::progress_to(CTransferListener* listener) {
     c.listener_ = listener;
 }
 
 int CFTPClient::Call::perform() {
-    CURLcode r = curl_easy_perform(h);
+    int r = after_tls(curl_easy_perform(h));
     long code = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
     c.last_result_ = r;
