@@ -2,6 +2,8 @@
 // tarvolo-install's command line.
 #include <string>
 
+#include "transfer/ftp_security.h"
+
 namespace tvinstall {
 
 enum class Answers { ask, yes, no };
@@ -19,6 +21,8 @@ struct Options {
   Answers answers = Answers::ask;
   int connections = 0;  // 0: the default
   std::string log_dir;
+  tv::FtpSecurity ftp_security = tv::FtpSecurity::tls_if_offered;
+  std::string trust_certificate;  // "AB:CD:..." or empty
   bool help = false;
 };
 
