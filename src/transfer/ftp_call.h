@@ -21,7 +21,8 @@ struct CFTPClient::Call {
     // URL, upload flag, body sink, single-CWD, timeouts, active mode for data
     // requests, directory-only for command requests, and the reply-line capture.
     void common(const std::string& target, bool upload, bool carries_data, bool dir_only);
-    void secure(CURL* handle);
+    // The encryption options; returns whether active mode may be used (see ftp_client.cpp).
+    bool secure(CURL* handle, bool active_wanted);
     void progress_to(CTransferListener* listener);
     int perform();
     // After a perform: what the handshakes showed, and the result a refused certificate gives.

@@ -212,7 +212,8 @@ void CFTPClient::Call::common(const std::string& target, bool upload, bool carri
                      long(whole_path ? CURLFTPMETHOD_NOCWD : CURLFTPMETHOD_SINGLECWD));
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, c.connect_timeout);
     curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, c.response_timeout);
-    if (carries_data && GetActiveMode()) curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
+    if (ftp && secure(h, carries_data && GetActiveMode()))
+        curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
     // A folder URL without a body request: login, CWD and the commands, no data connection.
     if (dir_only) curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     // The callback runs even while nothing arrives, which is what lets a cancel end a request
@@ -223,7 +224,6 @@ void CFTPClient::Call::common(const std::string& target, bool upload, bool carri
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &ClientCallbacks::progress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &c);
     c.watch_sockets(h);
-    if (ftp) secure(h);
     if (ftp) {
         curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &ClientCallbacks::debug);
         curl_easy_setopt(h, CURLOPT_DEBUGDATA, reply);
@@ -231,18 +231,38 @@ void CFTPClient::Call::common(const std::string& target, bool upload, bool carri
     }
 }
 
-// Encryption for an ftp:// request. Once a server has had TLS in this run, every later
-// connection to it demands TLS: a retry, the passive/active fall-back or another thread never
-// falls back to plain text.
-void CFTPClient::Call::secure(CURL* handle) {
+namespace {
+
+// Before 8.0.0 the library sends an active-mode (PORT) data connection unencrypted even after
+// "PROT P": the file's bytes would cross the wire in clear text.
+bool active_mode_keeps_tls() {
+    static const bool fixed = curl_version_info(CURLVERSION_NOW)->version_num >= 0x080000;
+    return fixed;
+}
+
+}  // namespace
+
+// Encryption for an ftp:// request; returns whether the request may use active mode. Once a
+// server has had TLS in this run, every later connection to it demands TLS: a retry, the
+// passive/active fall-back or another thread never falls back to plain text.
+bool CFTPClient::Call::secure(CURL* handle, bool active_wanted) {
     server = ftp_server_of_url(url);
     const FtpSecurity mode = GetFtpSecurity();
     tls_level = mode == FtpSecurity::plain ? long(CURLUSESSL_NONE)
                 : mode == FtpSecurity::tls_required || tls_server_seen(server)
                     ? long(CURLUSESSL_ALL)
                     : long(CURLUSESSL_TRY);
+    bool active = active_wanted;
+    if (active && tls_level != long(CURLUSESSL_NONE) && !active_mode_keeps_tls()) {
+        // A server known to refuse TLS may still have its active mode; with encryption the
+        // data connection stays passive.
+        if (tls_level == long(CURLUSESSL_TRY) && plain_login_seen(server))
+            tls_level = long(CURLUSESSL_NONE);
+        else
+            active = false;
+    }
     curl_easy_setopt(handle, CURLOPT_USE_SSL, tls_level);
-    if (tls_level == long(CURLUSESSL_NONE)) return;
+    if (tls_level == long(CURLUSESSL_NONE)) return active;
     if (!c.tls_) c.tls_ = std::make_unique<TlsWatch>();
     TlsWatch& w = *c.tls_;
     w.server = server;
@@ -253,6 +273,9 @@ void CFTPClient::Call::secure(CURL* handle) {
     w.ca_file = ftp_ca_file();
     w.before_request();
     curl_easy_setopt(handle, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
+    // TLS 1.2, whose session every data connection can resume (see ftp_security.h).
+    curl_easy_setopt(handle, CURLOPT_SSLVERSION,
+                     long(CURL_SSLVERSION_TLSv1_2 | CURL_SSLVERSION_MAX_TLSv1_2));
     // Data connections resume the control connection's TLS session: servers may insist.
     curl_easy_setopt(handle, CURLOPT_SSL_SESSIONID_CACHE, 1L);
     if (!w.ca_file.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, w.ca_file.c_str());
@@ -263,6 +286,7 @@ void CFTPClient::Call::secure(CURL* handle) {
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
     curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &tls_context_setup);
     curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, &w);
+    return active;
 }
 
 int CFTPClient::Call::after_tls(int result) {

@@ -11,6 +11,11 @@
 //    connection without one of the two.
 // A certificate that fails is remembered (rejected_certificate) so that the caller can
 // show it and ask whether to trust it.
+//
+// FTP connections use TLS 1.2: servers may insist that every data connection resumes the
+// control connection's TLS session, and the library (with OpenSSL) resumes a TLS 1.3 session
+// for the first data connection of a control connection only; TLS 1.2 sessions it resumes
+// every time.
 #include <optional>
 #include <string>
 

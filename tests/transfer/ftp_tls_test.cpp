@@ -79,7 +79,14 @@ TEST_F(FtpTls, TrustedCertificateEncryptsControlAndDataAndFilesArriveWhole) {
     EXPECT_EQ(lines[0], "AUTH TLS");                 // before the login
     EXPECT_TRUE(sent(ftp, "PROT P")) << ftp.log_text();
     EXPECT_FALSE(sent(ftp, "PROT C"));
-    EXPECT_EQ(ftp.connections(), 1);
+    // Libraries before 8.0.0 would send an active-mode data connection in clear text: with
+    // them the data connection stays passive.
+    if (curl_version_info(CURLVERSION_NOW)->version_num < 0x080000) {
+        EXPECT_EQ(ftp.count("EPRT") + ftp.count("PORT"), 0) << ftp.log_text();
+    }
+    // The first request took TLS as offered; once it had it, requests demand TLS, which the
+    // library treats as another kind of connection: one more login, then that one is kept.
+    EXPECT_EQ(ftp.connections(), 2);
     EXPECT_EQ(ftp.log_text().find("not reused"), std::string::npos);
     EXPECT_TRUE(tv::tls_server_seen(server_of(ftp)));
     EXPECT_FALSE(tv::plain_login_seen(server_of(ftp)));
