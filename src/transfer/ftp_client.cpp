@@ -111,11 +111,14 @@ struct ClientCallbacks {
         return static_cast<TransferInterrupt*>(user)->close_socket(fd);
     }
 
-    // Only incoming reply lines are looked at: the outgoing data, which carries
-    // the PASS command, is never kept or logged.
+    // Incoming reply lines are kept; of the outgoing commands, which carry the PASS command,
+    // nothing is kept: only whether a login began (for the encryption notice).
     static int debug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+        auto* capture = static_cast<CFTPClient::ReplyCapture*>(user);
         if (type == CURLINFO_HEADER_IN)
-            static_cast<CFTPClient::ReplyCapture*>(user)->feed(data, size);
+            capture->feed(data, size);
+        else if (type == CURLINFO_HEADER_OUT && size >= 5 && std::memcmp(data, "USER ", 5) == 0)
+            capture->user_sent = true;
         return 0;
     }
 };
@@ -275,7 +278,7 @@ bool CFTPClient::Call::secure(CURL* handle, bool active_wanted) {
     curl_easy_setopt(handle, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
     // TLS 1.2, whose session every data connection can resume (see ftp_security.h).
     curl_easy_setopt(handle, CURLOPT_SSLVERSION,
-                     long(CURL_SSLVERSION_TLSv1_2 | CURL_SSLVERSION_MAX_TLSv1_2));
+                     long(CURL_SSLVERSION_TLSv1_2) | long(CURL_SSLVERSION_MAX_TLSv1_2));
     // Data connections resume the control connection's TLS session: servers may insist.
     curl_easy_setopt(handle, CURLOPT_SSL_SESSIONID_CACHE, 1L);
     if (!w.ca_file.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, w.ca_file.c_str());
@@ -302,11 +305,9 @@ int CFTPClient::Call::after_tls(int result) {
         return CURLE_PEER_FAILED_VERIFICATION;
     }
     if (handshook && w->last_ok) note_tls_server(server);
-    if (result == CURLE_OK && !handshook && tls_level != long(CURLUSESSL_ALL)) {
-        long connects = 0;
-        curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &connects);
-        if (connects > 0) note_plain_login(server);
-    }
+    // The login of this request went out without TLS.
+    if (reply && reply->user_sent && !handshook && tls_level != long(CURLUSESSL_ALL))
+        note_plain_login(server);
     return result;
 }
 
@@ -315,6 +316,7 @@ void CFTPClient::Call::progress_to(CTransferListener* listener) {
 }
 
 int CFTPClient::Call::perform() {
+    if (reply) reply->user_sent = false;
     int r = after_tls(curl_easy_perform(h));
     long code = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);

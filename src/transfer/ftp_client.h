@@ -141,8 +141,9 @@ public:
     struct ReplyCapture {
         std::string line;
         std::string partial;
+        bool user_sent = false;  // a USER command went out during the current request
         void feed(const char* data, std::size_t size);
-        void clear() { line.clear(); partial.clear(); }
+        void clear() { line.clear(); partial.clear(); user_sent = false; }
     };
 
 private:

@@ -21,12 +21,12 @@ class AccountCheck {
     detecting,       // text: "Please wait"; the web address detection runs
     stop_detection,  // the web address was given: abort the task; the check has passed
     ask_clash,       // text: the Yes/No question; answer with clash_answered()
-    ask_certificate, // text: the Yes/No question whether to trust the server's certificate;
-                     // answer with certificate_answered()
     restart,         // start check_account again
     failed,          // text: the message (a page adds with_retry_hint); the normal state again
     declined,        // the clash or the certificate was not accepted: the normal state again
     passed,          // the target is prepared and the detection has ended; move on
+    ask_certificate, // text: the Yes/No question whether to trust the server's certificate;
+                     // answer with certificate_answered()
   };
   struct Decision {
     Do what = Do::nothing;
