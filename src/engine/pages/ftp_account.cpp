@@ -6,6 +6,7 @@
 #include "engine/install_context.h"
 #include "engine/pages/page_helpers.h"
 #include "platform/translate.h"
+#include "state/install_settings.h"
 
 namespace tv {
 
@@ -61,7 +62,9 @@ void store_ftp_account(InstallContext& ctx, const FtpAccountDetails& d) {
   ctx.set_remote(true);
   ctx.set_ftp_account(d.host, d.port, d.user, d.password, d.folder);
   ctx.settings().ftp_security = d.security;
-  SetFtpSecurity(d.security);
+  // Every connection from now on (checks, removal, configuration tool) uses it, with the
+  // certificate trusted for this server earlier, if any.
+  prepare_ftp_security(ctx.settings());
   ctx.log().write("New FTP details: " + ftp_url(ctx.settings()) + "\n");
   ctx.log().write(std::string("FTP security: ") + ftp_security_name(d.security) + "\n");
 }
