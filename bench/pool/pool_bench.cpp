@@ -2,8 +2,11 @@
 // 5 connections, 1 connection, and lftp's parallel mirror of the same tree, in one run.
 //
 //   pool_bench [files] [delay_ms]          the whole comparison (default 2000 files, 20 ms)
+//   pool_bench tls [files] [delay_ms]      5 connections against lftp, both with TLS required
+//                                          on control and data connections (a test CA)
 //   pool_bench waves                      wave planning of 20,000 items
-//   pool_bench upload TGZ PORT N ROOTLOG   one pool run (used by the comparison as a child,
+//   pool_bench upload TGZ PORT N ROOTLOG [tls]
+//                                          one pool run (used by the comparison as a child,
 //                                          so that its peak memory is its own)
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -22,6 +25,7 @@
 #include <thread>
 
 #include "state/installer_log.h"
+#include "transfer/ftp_security.h"
 #include "support/test_support.h"
 #include "transfer/transfer_switches.h"
 #include "engine/pool/upload_pool.h"
@@ -45,8 +49,10 @@ long peak_rss_kb() {
 }
 
 // One upload with the pool; prints "seconds peak_kb ok".
-int upload_child(const std::string& tgz, int port, int connections, const std::string& log_path) {
+int upload_child(const std::string& tgz, int port, int connections, const std::string& log_path,
+                 bool tls) {
   tv::transfer_global_init();
+  tv::SetFtpSecurity(tls ? tv::FtpSecurity::tls_required : tv::FtpSecurity::plain);
   tv::InstallerLog log;
   log.open(log_path);
   tv::InstallSettings s;
@@ -174,10 +180,62 @@ void print(const char* name, const Figures& f, int files, double base) {
 
 }  // namespace
 
+// 5 connections with TLS required against lftp with TLS forced, on the same delayed server that
+// insists on TLS and on resumed sessions for data connections.
+int tls_bench(int files, const std::string& delay) {
+  tvtest::TempDir work("pool-bench-tls");
+  const fs::path tree = fs::path(work.path()) / "tree";
+  const int64_t total = generate(tree, files);
+  const std::string tgz = work.file("files.tgz");
+  run_capture("tar --format=ustar -czf '" + tgz + "' -C '" + tree.string() + "' app");
+  std::printf("package: %d files in %d folders, %.1f MB, reply delay %s ms, TLS\n", files,
+              (files + 9) / 10, total / 1e6, delay.c_str());
+  tvtest::TestCertificates certs;
+  setenv("TARVOLO_FTP_CA_FILE", certs.ca_file().c_str(), 1);
+  std::vector<std::string> switches = tvtest::TestCertificates::server_switches(certs.trusted());
+  switches.insert(switches.end(), {"--tls-required", "--tls-require-reuse", "--delay-ms", delay});
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  Figures five;
+  {
+    tvtest::FtpServer ftp(switches);
+    const auto start = Clock::now();
+    std::string out = run_capture("'" + self + "' upload '" + tgz + "' " +
+                                  std::to_string(ftp.port()) + " 5 '" + work.file("log.txt") +
+                                  "' tls");
+    five.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    double inner = 0;
+    int ok = 0;
+    std::sscanf(out.c_str(), "%lf %ld %d", &inner, &five.peak_kb, &ok);
+    count_commands(ftp, five);
+    five.identical = ok && same_tree(tree / "app", fs::path(ftp.root()) / "pkg");
+  }
+  Figures lftp;
+  {
+    tvtest::FtpServer ftp(switches);
+    const auto start = Clock::now();
+    const std::string cmd =
+        "lftp -u tester,secret -p " + std::to_string(ftp.port()) +
+        " -e \"set ftp:ssl-force true; set ftp:ssl-protect-data true; set ssl:ca-file '" +
+        certs.ca_file() + "'; mirror -R --parallel=5 '" + (tree / "app").string() +
+        "' pkg; quit\" 127.0.0.1 >/dev/null 2>&1";
+    const int rc = std::system(cmd.c_str());
+    lftp.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    count_commands(ftp, lftp);
+    lftp.identical = rc == 0 && same_tree(tree / "app", fs::path(ftp.root()) / "pkg");
+  }
+  print("pool, 5 connections, TLS", five, files, lftp.seconds);
+  print("lftp --parallel=5, TLS", lftp, files, lftp.seconds);
+  std::printf("5 connections / lftp, TLS: %.2f (target <= 0.8)\n", five.seconds / lftp.seconds);
+  return five.identical && lftp.identical ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
-  if (argc == 6 && std::string(argv[1]) == "upload")
-    return upload_child(argv[2], std::stoi(argv[3]), std::stoi(argv[4]), argv[5]);
+  if ((argc == 6 || argc == 7) && std::string(argv[1]) == "upload")
+    return upload_child(argv[2], std::stoi(argv[3]), std::stoi(argv[4]), argv[5],
+                        argc == 7 && std::string(argv[6]) == "tls");
   if (argc == 2 && std::string(argv[1]) == "waves") return waves_bench();
+  if (argc >= 2 && std::string(argv[1]) == "tls")
+    return tls_bench(argc > 2 ? std::stoi(argv[2]) : 2000, argc > 3 ? argv[3] : "20");
   const int files = argc > 1 ? std::stoi(argv[1]) : 2000;
   const std::string delay = argc > 2 ? argv[2] : "20";
 

@@ -37,6 +37,18 @@ std::string check_failure_message(CheckFailure kind, const std::string& text,
   return m + "\n\n" + tr("Last response from FTP server:\n") + text;
 }
 
+std::string certificate_question(const CertificateInfo& info) {
+  return tr("The FTP server's certificate could not be verified.\n") +
+         tr("Someone may be listening in on the connection, or the server uses a certificate "
+            "of its own.\n\n") +
+         tr("Server: ") + info.server + "\n" + certificate_description(info) + "\n" +
+         tr("Trust this certificate for this server?");
+}
+
+std::string unencrypted_notice() {
+  return tr("The connection to the FTP server is not encrypted: the server does not offer TLS.");
+}
+
 std::string clash_question(const std::string& name) {
   if (!name.empty())
     return tr("The folder '") + name + tr("' already exists on the server.\n") +

@@ -5,6 +5,7 @@
 
 #include "engine/listeners.h"
 #include "engine/server_caps.h"
+#include "transfer/ftp_security.h"
 
 namespace tv {
 
@@ -15,6 +16,10 @@ std::string check_failure_message(CheckFailure kind, const std::string& text,
                                   const ServerCaps& caps, TransferResult result);
 // The question asked when the target folder is already in use.
 std::string clash_question(const std::string& package_folder_name);
+// The question asked when the FTP server's certificate does not verify.
+std::string certificate_question(const CertificateInfo& info);
+// The line the review page and the console show when the FTP login went out unencrypted.
+std::string unencrypted_notice();
 
 // After a rollback that could not delete everything.
 std::string removal_failed_message(const std::string& package_folder_name);

@@ -1,4 +1,5 @@
 #include "state/install_settings.h"
+#include "state/trusted_certificates.h"
 
 #include <cstdio>
 #include <cstring>
@@ -85,6 +86,7 @@ bool save_settings(RecordStore& store, const InstallSettings& s) {
     store.write_text("http_url", s.needs_web_address ? s.http_url : std::string());
     store.write_text("local_dir", s.local_dir);
     store.write_text("install_type", s.remote ? "remote" : "local");
+    store.write_text("ftp_security", ftp_security_name(s.ftp_security));
     return store.flush();
 }
 
@@ -99,6 +101,8 @@ SettingsSnapshot load_settings(const RecordStore& store) {
     s.local_dir = store.read_text("local_dir", "");
     s.remote = store.read_text("install_type", "") == "remote";
     s.needs_web_address = !s.http_url.empty();
+    // Older records have no value, and an unknown one keeps the default.
+    parse_ftp_security(store.read_text("ftp_security", ""), s.ftp_security);
     return s;
 }
 
@@ -112,6 +116,20 @@ void apply_settings(InstallSettings& t, const InstallSettings& l) {
     t.local_dir = l.local_dir;
     t.remote = l.remote;
     t.needs_web_address = l.needs_web_address;
+    t.ftp_security = l.ftp_security;
+}
+
+void prepare_ftp_security(const InstallSettings& s) {
+    prepare_ftp_security(s.ftp_host, s.ftp_port, s.ftp_security);
+}
+
+void prepare_ftp_security(const std::string& host, int port, FtpSecurity security) {
+    SetFtpSecurity(security);
+    const std::string server = ftp_server_key(host, port);
+    if (trusted_certificate(server).empty()) {
+        const std::string stored = load_trusted_certificate(server);
+        if (!stored.empty()) trust_certificate(server, stored);
+    }
 }
 
 std::string work_path(const InstallSettings& s, bool escape) {

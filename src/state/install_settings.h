@@ -5,6 +5,8 @@
 #include <ctime>
 #include <string>
 
+#include "transfer/ftp_security.h"
+
 namespace tv {
 
 class RecordStore;
@@ -21,6 +23,9 @@ struct InstallSettings {
     std::string ftp_user;
     std::string ftp_password;            // never saved
     std::string ftp_dir;
+    // Encryption of every FTP connection; saved as "ftp_security" (records without it load
+    // as tls-if-offered).
+    FtpSecurity ftp_security = FtpSecurity::tls_if_offered;
     bool needs_web_address = false;
     std::string work_folder_name;        // "tarvolo-work-dir-<seconds>"
 };
@@ -62,6 +67,10 @@ bool save_settings(RecordStore& store, const InstallSettings& s);
 SettingsSnapshot load_settings(const RecordStore& store);
 // Copies the fields a previous installation decides into `target`.
 void apply_settings(InstallSettings& target, const InstallSettings& loaded);
+// Makes the transfer layer use the settings' FTP security, with the certificate fingerprint
+// the user trusted for their server, if any (from the record store).
+void prepare_ftp_security(const InstallSettings& s);
+void prepare_ftp_security(const std::string& host, int port, FtpSecurity security);
 
 // Derived addresses.
 std::string work_path(const InstallSettings& s, bool escape);

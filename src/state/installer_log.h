@@ -67,7 +67,8 @@ struct LogHeaderInfo {
     long long package_id = 0;
 };
 
-inline constexpr const char* kDriverVersion = "3.0.1 (SSL support disabled)";
+// FTP connections can be encrypted (explicit TLS), so the header no longer says otherwise.
+inline constexpr const char* kDriverVersion = "3.0.1 (SSL support enabled)";
 
 void write_log_header(InstallerLog& log, const LogHeaderInfo& info);
 

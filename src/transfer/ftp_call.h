@@ -21,8 +21,12 @@ struct CFTPClient::Call {
     // URL, upload flag, body sink, single-CWD, timeouts, active mode for data
     // requests, directory-only for command requests, and the reply-line capture.
     void common(const std::string& target, bool upload, bool carries_data, bool dir_only);
+    // The encryption options; returns whether active mode may be used (see ftp_client.cpp).
+    bool secure(CURL* handle, bool active_wanted);
     void progress_to(CTransferListener* listener);
     int perform();
+    // After a perform: what the handshakes showed, and the result a refused certificate gives.
+    int after_tls(int result);
     // At most three performs, stopping at a final result or a started stream;
     // before_attempt runs before each one (rewinds what can be replayed).
     int perform_with_retry(const std::function<void()>& before_attempt);
@@ -33,6 +37,9 @@ struct CFTPClient::Call {
     ReplyCapture temp_reply;
     ReplyCapture* reply = nullptr;
     std::string url;
+    // Encryption of this request (CURLOPT_USE_SSL level; 0 none) and the server it goes to.
+    long tls_level = 0;
+    std::string server;
     // This request stores a file and may name it whole when the client allows it.
     bool file_path_in_command = false;
 };

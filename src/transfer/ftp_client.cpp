@@ -12,7 +12,10 @@
 #include <thread>
 
 #include "transfer/encoders.h"
+#include "transfer/ftp_error_text.h"
 #include "transfer/ftp_call.h"
+#include "transfer/ftp_security.h"
+#include "transfer/tls_check.h"
 #include "transfer/transfer_interrupt.h"
 #include "transfer/transfer_switches.h"
 
@@ -30,6 +33,8 @@ bool transfer_result_is_final(int result, long response_code) {
     case CURLE_LOGIN_DENIED:  // how the library reports a refused login today
     case CURLE_QUOTE_ERROR:
     case CURLE_ABORTED_BY_CALLBACK:
+    case CURLE_PEER_FAILED_VERIFICATION:  // the same certificate comes again
+    case CURLE_USE_SSL_FAILED:            // the server does not offer TLS
         return true;
     case CURLE_FTP_COULDNT_RETR_FILE:
     case CURLE_UPLOAD_FAILED:
@@ -106,11 +111,14 @@ struct ClientCallbacks {
         return static_cast<TransferInterrupt*>(user)->close_socket(fd);
     }
 
-    // Only incoming reply lines are looked at: the outgoing data, which carries
-    // the PASS command, is never kept or logged.
+    // Incoming reply lines are kept; of the outgoing commands, which carry the PASS command,
+    // nothing is kept: only whether a login began (for the encryption notice).
     static int debug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+        auto* capture = static_cast<CFTPClient::ReplyCapture*>(user);
         if (type == CURLINFO_HEADER_IN)
-            static_cast<CFTPClient::ReplyCapture*>(user)->feed(data, size);
+            capture->feed(data, size);
+        else if (type == CURLINFO_HEADER_OUT && size >= 5 && std::memcmp(data, "USER ", 5) == 0)
+            capture->user_sent = true;
         return 0;
     }
 };
@@ -207,7 +215,8 @@ void CFTPClient::Call::common(const std::string& target, bool upload, bool carri
                      long(whole_path ? CURLFTPMETHOD_NOCWD : CURLFTPMETHOD_SINGLECWD));
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, c.connect_timeout);
     curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, c.response_timeout);
-    if (carries_data && GetActiveMode()) curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
+    if (ftp && secure(h, carries_data && GetActiveMode()))
+        curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
     // A folder URL without a body request: login, CWD and the commands, no data connection.
     if (dir_only) curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     // The callback runs even while nothing arrives, which is what lets a cancel end a request
@@ -225,12 +234,90 @@ void CFTPClient::Call::common(const std::string& target, bool upload, bool carri
     }
 }
 
+namespace {
+
+// Before 8.0.0 the library sends an active-mode (PORT) data connection unencrypted even after
+// "PROT P": the file's bytes would cross the wire in clear text.
+bool active_mode_keeps_tls() {
+    static const bool fixed = curl_version_info(CURLVERSION_NOW)->version_num >= 0x080000;
+    return fixed;
+}
+
+}  // namespace
+
+// Encryption for an ftp:// request; returns whether the request may use active mode. Once a
+// server has had TLS in this run, every later connection to it demands TLS: a retry, the
+// passive/active fall-back or another thread never falls back to plain text.
+bool CFTPClient::Call::secure(CURL* handle, bool active_wanted) {
+    server = ftp_server_of_url(url);
+    const FtpSecurity mode = GetFtpSecurity();
+    tls_level = mode == FtpSecurity::plain ? long(CURLUSESSL_NONE)
+                : mode == FtpSecurity::tls_required || tls_server_seen(server)
+                    ? long(CURLUSESSL_ALL)
+                    : long(CURLUSESSL_TRY);
+    bool active = active_wanted;
+    if (active && tls_level != long(CURLUSESSL_NONE) && !active_mode_keeps_tls()) {
+        // A server known to refuse TLS may still have its active mode; with encryption the
+        // data connection stays passive.
+        if (tls_level == long(CURLUSESSL_TRY) && plain_login_seen(server))
+            tls_level = long(CURLUSESSL_NONE);
+        else
+            active = false;
+    }
+    curl_easy_setopt(handle, CURLOPT_USE_SSL, tls_level);
+    if (tls_level == long(CURLUSESSL_NONE)) return active;
+    if (!c.tls_) c.tls_ = std::make_unique<TlsWatch>();
+    TlsWatch& w = *c.tls_;
+    w.server = server;
+    w.host = server.substr(0, server.rfind(':'));
+    if (w.host.size() > 2 && w.host.front() == '[' && w.host.back() == ']')
+        w.host = w.host.substr(1, w.host.size() - 2);
+    w.pin = trusted_certificate(server);
+    w.ca_file = ftp_ca_file();
+    w.before_request();
+    curl_easy_setopt(handle, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
+    // TLS 1.2, whose session every data connection can resume (see ftp_security.h).
+    curl_easy_setopt(handle, CURLOPT_SSLVERSION,
+                     long(CURL_SSLVERSION_TLSv1_2) | long(CURL_SSLVERSION_MAX_TLSv1_2));
+    // Data connections resume the control connection's TLS session: servers may insist.
+    curl_easy_setopt(handle, CURLOPT_SSL_SESSIONID_CACHE, 1L);
+    if (!w.ca_file.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, w.ca_file.c_str());
+    // A pinned server is checked by tls_check.cpp alone (fingerprint, else the full check);
+    // any other by the library against the roots and the host name.
+    const long verify = w.pin.empty() ? 1L : 0L;
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, verify);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
+    curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &tls_context_setup);
+    curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, &w);
+    return active;
+}
+
+int CFTPClient::Call::after_tls(int result) {
+    if (server.empty()) return result;
+    TlsWatch* w = tls_level != long(CURLUSESSL_NONE) ? c.tls_.get() : nullptr;
+    const bool handshook = w && w->handshakes > 0;
+    if (w && w->seen && (!w->last_ok || result == CURLE_PEER_FAILED_VERIFICATION)) {
+        // Refused by our check (the handshake breaks off) or by the library's host-name check.
+        CertificateInfo info = w->leaf;
+        if (info.problem.empty())
+            info.problem = transfer_tr("the certificate was issued for another host name");
+        note_rejected_certificate(info);
+        return CURLE_PEER_FAILED_VERIFICATION;
+    }
+    if (handshook && w->last_ok) note_tls_server(server);
+    // The login of this request went out without TLS.
+    if (reply && reply->user_sent && !handshook && tls_level != long(CURLUSESSL_ALL))
+        note_plain_login(server);
+    return result;
+}
+
 void CFTPClient::Call::progress_to(CTransferListener* listener) {
     c.listener_ = listener;
 }
 
 int CFTPClient::Call::perform() {
-    CURLcode r = curl_easy_perform(h);
+    if (reply) reply->user_sent = false;
+    int r = after_tls(curl_easy_perform(h));
     long code = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
     c.last_result_ = r;

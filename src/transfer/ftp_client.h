@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 namespace tv {
 
 class TransferInterrupt;
+struct TlsWatch;
 
 // Receives transfer progress; returning true aborts the transfer (result 42).
 class CTransferListener {
@@ -139,8 +141,9 @@ public:
     struct ReplyCapture {
         std::string line;
         std::string partial;
+        bool user_sent = false;  // a USER command went out during the current request
         void feed(const char* data, std::size_t size);
-        void clear() { line.clear(); partial.clear(); }
+        void clear() { line.clear(); partial.clear(); user_sent = false; }
     };
 
 private:
@@ -160,6 +163,9 @@ private:
     // The interrupt's socket callbacks on a handle (CURL*), when there is an interrupt.
     void watch_sockets(void* handle);
 
+    // Certificate check of this client's handshakes; lives as long as the client, since the
+    // library keeps it with each connection.
+    std::unique_ptr<TlsWatch> tls_;
     void* handle_ = nullptr;             // CURL*; owned
     std::string buffer_;
     std::size_t read_position_ = 0;

@@ -1,6 +1,7 @@
 #include "transfer/ftp_error_text.h"
 
 #include "platform/translate.h"
+#include "transfer/ftp_security.h"
 
 namespace tv {
 
@@ -20,6 +21,16 @@ std::string FTPErrorText(TransferResult result) {
     if (result.access_denied())
         return tr("FTP access denied to this folder.\n") +
                tr("Please check the folder exists and that you can access it.");
+    if (result.tls_unavailable())
+        return tr("The FTP server does not offer encryption (TLS), and this installation "
+                  "requires it.\n") +
+               tr("Choose another connection security setting, or ask your hosting provider "
+                  "to enable FTP over TLS.");
+    if (result.certificate_refused()) {
+        std::string text = tr("The FTP server's certificate could not be verified.\n");
+        if (auto info = last_rejected_certificate()) text += certificate_description(*info);
+        return text;
+    }
     return {};
 }
 

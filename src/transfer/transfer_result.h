@@ -29,6 +29,11 @@ public:
     // Sending broke off (a lost connection or a full disk on the server).
     constexpr bool send_failed() const { return code_ == kSendError; }
 
+    // The server's certificate did not pass (see ftp_security.h for the one refused).
+    constexpr bool certificate_refused() const { return code_ == kPeerFailedVerification; }
+    // Encryption is required and the server does not offer it.
+    constexpr bool tls_unavailable() const { return code_ == kUseSslFailed; }
+
     // For log lines and reports only, never for decisions.
     constexpr int number() const { return code_; }
 
@@ -44,6 +49,8 @@ private:
     static constexpr int kAborted = 42;
     static constexpr int kSendError = 55;
     static constexpr int kRecvError = 56;
+    static constexpr int kPeerFailedVerification = 60;
+    static constexpr int kUseSslFailed = 64;
     static constexpr int kLoginDenied = 67;
 
     int code_ = 0;

@@ -1,6 +1,7 @@
 #include "wizard/ftp_account_page.h"
 
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -11,6 +12,7 @@
 #include "engine/pages/page_helpers.h"
 #include "engine/pages/queued_events.h"
 #include "platform/translate.h"
+#include "state/install_settings.h"
 #include "transfer/ui/ftp_browser_dlg.h"
 #include "wizard/header_strip.h"
 #include "wizard/package_folder_dialog.h"
@@ -31,6 +33,7 @@ enum {
   kFolderId = 10004,
   kPortId = 10005,
   kBrowseId = 10083,
+  kSecurityId = 10006,
   kGuardId = 1,
 };
 
@@ -69,6 +72,15 @@ Wizard_Panel_FTP_Account::Wizard_Panel_FTP_Account(wxWindow* page, const tv::Pac
   port->SetValidator(wxTextValidator(wxFILTER_DIGITS));
   user = add_field(login_box, grid, tr("FTP username:"), kUserId);
   password = add_field(login_box, grid, tr("FTP password:"), kPasswordId, wxTE_PASSWORD);
+  auto* security_label = new wxStaticText(login_box, wxID_STATIC, plain_label(tr("Connection security:")));
+  grid->Add(security_label, 0, wxALIGN_CENTER_VERTICAL);
+  security = new wxChoice(login_box, kSecurityId);
+  for (const auto& [mode, text] : tv::ftp_security_choices()) security->Append(ui_text(text));
+  security->SetSelection(0);
+  security->SetName(security_label->GetLabelText());
+  security->SetToolTip(ui_text(tr(
+      "Encryption (TLS) protects your password and files on their way to the server.")));
+  grid->Add(security, 1, wxEXPAND);
   login->Add(grid, 0, wxEXPAND | wxALL, FromDIP(5));
   column->Add(login, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, FromDIP(10));
 
@@ -103,8 +115,13 @@ Wizard_Panel_FTP_Account::Wizard_Panel_FTP_Account(wxWindow* page, const tv::Pac
 }
 
 tv::FtpAccountFields Wizard_Panel_FTP_Account::fields() const {
-  return {core_text(host->GetValue()), core_text(port->GetValue()), core_text(user->GetValue()),
-          core_text(password->GetValue()), core_text(folder->GetValue())};
+  tv::FtpAccountFields f{core_text(host->GetValue()), core_text(port->GetValue()),
+                         core_text(user->GetValue()), core_text(password->GetValue()),
+                         core_text(folder->GetValue())};
+  const auto choices = tv::ftp_security_choices();
+  const int i = security->GetSelection();
+  if (i >= 0 && i < int(choices.size())) f.security = choices[std::size_t(i)].first;
+  return f;
 }
 
 void Wizard_Panel_FTP_Account::set_fields(const tv::FtpAccountFields& f) {
@@ -113,6 +130,9 @@ void Wizard_Panel_FTP_Account::set_fields(const tv::FtpAccountFields& f) {
   user->ChangeValue(ui_text(f.user));
   password->ChangeValue(ui_text(f.password));
   folder->ChangeValue(ui_text(f.folder));
+  const auto choices = tv::ftp_security_choices();
+  for (std::size_t i = 0; i < choices.size(); ++i)
+    if (choices[i].first == f.security) security->SetSelection(int(i));
 }
 
 void Wizard_Panel_FTP_Account::set_status(const std::string& text) {
@@ -159,6 +179,7 @@ void WizardPage_FTP_Account::normal_state(const tv::FtpAccount::View& v) {
   for (wxTextCtrl* field : {panel_->host, panel_->port, panel_->user, panel_->folder})
     set_field_editable(field, !v.details_read_only);
   set_field_editable(panel_->password, true);
+  panel_->security->Enable();
   panel_->location.change->Enable(!v.details_read_only);
   panel_->browse->Enable(!v.details_read_only);
   busy_.release();
@@ -173,6 +194,7 @@ void WizardPage_FTP_Account::busy_state(const std::string& status) {
   panel_->set_status(status);
   for (wxTextCtrl* field : {panel_->host, panel_->port, panel_->user, panel_->password, panel_->folder})
     set_field_editable(field, false);
+  panel_->security->Disable();
   panel_->location.change->Disable();
   panel_->browse->Disable();
   wizard_->next_button()->Disable();
@@ -254,6 +276,18 @@ void WizardPage_FTP_Account::handle(const tv::AccountCheck::Decision& d) {
       }
       return;
     }
+    case Do::ask_certificate: {
+      check_ = 0;
+      guard_.Stop();
+      busy_.release();
+      const bool yes = wizard_->ask(d.text, wxYES_NO | wxNO_DEFAULT | wxICON_WARNING) == wxID_YES;
+      const tv::AccountCheck::Decision next = core_.check().certificate_answered(yes);
+      if (next.what == Do::restart)
+        start_checks(next.text);
+      else
+        normal_state(core_.shown());
+      return;
+    }
     case Do::failed:
       check_ = 0;
       guard_.Stop();
@@ -262,7 +296,7 @@ void WizardPage_FTP_Account::handle(const tv::AccountCheck::Decision& d) {
       normal_state(core_.shown());
       return;
     case Do::declined:
-    case Do::restart: return;  // answers to the clash question, handled there
+    case Do::restart: return;  // answers to the clash and certificate questions, handled there
   }
 }
 
@@ -305,7 +339,9 @@ void WizardPage_FTP_Account::browse() {
     wizard_->ask(refusal, wxOK | wxICON_EXCLAMATION);
     return;
   }
-  // The port as typed: the folders are looked for on the server the fields name.
+  // The port and the security as chosen: the folders are looked for on the server the fields
+  // name, as the installation will connect to it.
+  tv::prepare_ftp_security(d.host, d.port, d.security);
   const std::optional<std::string> chosen =
       browse_ftp_folder(this, wizard_->context().log(), d.host, d.port, d.user, d.password,
                         wizard_->frame().setup_caption());

@@ -15,6 +15,7 @@
 
 class Wizard_Intro_Panel;
 class wxTextCtrl;
+class wxChoice;
 
 class Wizard_Panel_FTP_Account : public wxPanel {
  public:
@@ -29,6 +30,7 @@ class Wizard_Panel_FTP_Account : public wxPanel {
   wxTextCtrl* port;
   wxTextCtrl* user;
   wxTextCtrl* password;
+  wxChoice* security;
   LocationControls location;
   wxTextCtrl* folder;
   wxButton* browse;

@@ -111,6 +111,7 @@ TEST(Keyboard, FtpAccountFieldsTakeTypingAndEnterIsNext) {
   typed("21x21");
   typed("anna");
   typed("pw");
+  key(WXK_TAB);  // past the connection security choice
   key(WXK_TAB);  // past Change
   wxUIActionSimulator().Text("/abs");
   settle(200);

@@ -11,6 +11,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
@@ -179,7 +180,7 @@ TEST(TargetPages, RemoteRoadThroughTheRealChecksAndTheWebLogin) {
   const std::pair<wxWindow*, int> ids[] = {{p->host, 10000}, {p->location.change, 10001},
                                            {p->user, 10002}, {p->password, 10003},
                                            {p->folder, 10004}, {p->port, 10005},
-                                           {p->browse, 10083}};
+                                           {p->browse, 10083}, {p->security, 10006}};
   for (const auto& [control, id] : ids) EXPECT_EQ(control->GetId(), id) << text(control->GetName());
 
   fill(p, {"127.0.0.1", std::to_string(ftp.port()), ftp.user(), ftp.password(), "status-401"});
@@ -195,6 +196,7 @@ TEST(TargetPages, RemoteRoadThroughTheRealChecksAndTheWebLogin) {
   EXPECT_FALSE(p->host->IsEditable());
   EXPECT_FALSE(p->password->IsEditable());
   EXPECT_FALSE(p->browse->IsEnabled());
+  EXPECT_FALSE(p->security->IsEnabled());
   EXPECT_EQ(BusyCursor::depth(), 1);
   std::set<std::string> seen;
   ASSERT_TRUE(wait_watching(p->status, seen, [&] { return any_check_step(seen); }, 30000))

@@ -6,6 +6,9 @@
 #include "checks/check_rig.h"
 #include "engine/engine_codes.h"
 #include "engine/pages/account_check.h"
+#include "state/trusted_certificates.h"
+#include "support/temp_dir.h"
+#include "transfer/ftp_security.h"
 
 namespace tv {
 namespace {
@@ -30,7 +33,8 @@ std::string apply(AccountCheck& check, const std::string& report) {
     d = check.on_task_ended();
   }
   static const char* const names[] = {"nothing", "show_status", "detecting", "stop_detection",
-                                      "ask_clash", "restart", "failed", "declined", "passed"};
+                                      "ask_clash", "restart", "failed", "declined", "passed",
+                                      "ask_certificate"};
   return std::string(names[static_cast<int>(d.what)]) + (d.text.empty() ? "" : ": " + d.text);
 }
 
@@ -104,6 +108,51 @@ TEST(AccountCheckDriver, GivenAddressStopsTheDetection) {
             (std::vector<std::string>{"show_status: Please wait: Uploading utility file 2/2",
                                       "nothing", "stop_detection", "nothing", "nothing"}));
   EXPECT_FALSE(r.rig.logged("HTTP settings detection"));
+}
+
+// A certificate that does not verify: the question shows it; No trusts nothing, Yes trusts it for
+// its server in this run and in the record store, and the check starts again.
+TEST(AccountCheckDriver, UnverifiedCertificateIsAQuestion) {
+  tvtest::TempDir records("ac-cert-records");
+  setenv("TARVOLO_RECORD_USER_DIR", records.path().c_str(), 1);
+  setenv("TARVOLO_RECORD_MACHINE_DIR", records.file("machine").c_str(), 1);
+  for (bool yes : {false, true}) {
+    reset_ftp_security_state();
+    Rig r("ac_cert");
+    AccountCheck check(r.ctx());
+    check.start();
+    CertificateInfo info;
+    info.server = "ftp.example.com:21";
+    info.sha256 = "AB:CD";
+    info.subject = "CN=ftp.example.com";
+    info.issuer = "CN=Someone";
+    info.not_before = "Jan  1 00:00:00 2026 GMT";
+    info.not_after = "Jan  1 00:00:00 2027 GMT";
+    info.problem = "self-signed certificate";
+    note_rejected_certificate(info);
+    const std::string shown = run(check, {"step 80", "failed 60 The FTP server's certificate"}).back();
+    EXPECT_EQ(shown,
+              "ask_certificate: The FTP server's certificate could not be verified.\n"
+              "Someone may be listening in on the connection, or the server uses a certificate of "
+              "its own.\n\nServer: ftp.example.com:21\nProblem: self-signed certificate\n"
+              "SHA-256 fingerprint: AB:CD\nSubject: CN=ftp.example.com\nIssuer: CN=Someone\n"
+              "Valid from: Jan  1 00:00:00 2026 GMT\nValid until: Jan  1 00:00:00 2027 GMT\n\n"
+              "Trust this certificate for this server?");
+    const AccountCheck::Decision d = check.certificate_answered(yes);
+    EXPECT_EQ(d.what, yes ? Do::restart : Do::declined);
+    EXPECT_EQ(trusted_certificate("ftp.example.com:21"), yes ? "AB:CD" : "");
+    EXPECT_EQ(load_trusted_certificate("ftp.example.com:21"), yes ? "AB:CD" : "");
+    EXPECT_EQ(check.started(), yes);
+  }
+  // Another server's refusal, or none at all, is an ordinary failure.
+  reset_ftp_security_state();
+  Rig r("ac_cert_other");
+  AccountCheck check(r.ctx());
+  check.start();
+  EXPECT_EQ(run(check, {"failed 60 The FTP server's certificate"}).back().rfind("failed: ", 0), 0u);
+  reset_ftp_security_state();
+  unsetenv("TARVOLO_RECORD_USER_DIR");
+  unsetenv("TARVOLO_RECORD_MACHINE_DIR");
 }
 
 TEST(AccountCheckDriver, ClashAsksAndYesRestartsWithTheClashAccepted) {

@@ -122,6 +122,11 @@ TEST(PagesOnTheWire, FtpAccountStartsOverAsksAboutTheClashAndPreparesTheTarget) 
   // The simulated Next after the check lets the page go without checking again.
   EXPECT_EQ(page.leave(a.fields(), true).what, FtpAccount::Leave::allow);
   EXPECT_FALSE(a.rig.logged("secret"));
+  // The fixture server offers no TLS: the review says the connection is not encrypted.
+  const std::string review = review_summary(a.rig.ctx->settings(), a.rig.ctx->caps);
+  EXPECT_NE(review.find("\tEncryption:\tnot encrypted (the server does not offer TLS)\n"),
+            std::string::npos)
+      << review;
 }
 
 TEST(PagesOnTheWire, RefusedLoginIsShownAndTheSameDetailsCheckAgain) {

@@ -5,6 +5,7 @@
 #include "engine/pages/review.h"
 #include "engine/server_caps.h"
 #include "state/install_settings.h"
+#include "transfer/ftp_security.h"
 
 namespace tv {
 namespace {
@@ -56,7 +57,8 @@ TEST(ReviewSummary, RemoteWithWebServerAndLoader) {
             "\tHost:\t\tftp.example.com:2121\n"
             "\tUser:\t\tanna\n"
             "\tPassword:\t********\n"
-            "\tDirectory:\t\twww/shop\n\n"
+            "\tDirectory:\t\twww/shop\n"
+            "\tEncryption:\tTLS when the server offers it\n\n"
             "FTP Server Attributes:\n\tSet Permissions:\tyes\n\n"
             "HTTP Settings:\n\tDirectory URL:\thttp://example.com/\n\n"
             "Web Server Attributes:\n\tServer Software:\tApache\n\n"
@@ -110,6 +112,34 @@ TEST(ReviewSummary, LoaderAndPermissionLines) {
     EXPECT_EQ(tail, c.loader_part) << c.present << c.loaded;
     EXPECT_NE(summary.find(c.permissions), std::string::npos) << summary;
   }
+}
+
+
+// The encryption line tells what the connections of this run showed.
+TEST(ReviewSummary, EncryptionLineFollowsWhatTheServerDid) {
+  struct Case {
+    FtpSecurity mode;
+    bool tls_seen, plain_seen;
+    const char* line;
+  } cases[] = {
+      {FtpSecurity::tls_if_offered, false, false, "\tEncryption:\tTLS when the server offers it\n"},
+      {FtpSecurity::tls_if_offered, true, false, "\tEncryption:\tTLS\n"},
+      {FtpSecurity::tls_if_offered, false, true,
+       "\tEncryption:\tnot encrypted (the server does not offer TLS)\n"},
+      {FtpSecurity::tls_required, false, false, "\tEncryption:\tTLS\n"},
+      {FtpSecurity::plain, false, true, "\tEncryption:\tnot encrypted (plain FTP chosen)\n"},
+  };
+  for (const Case& k : cases) {
+    reset_ftp_security_state();
+    InstallSettings s = remote_settings();
+    s.ftp_security = k.mode;
+    const std::string server = ftp_server_key(s.ftp_host, s.ftp_port);
+    if (k.tls_seen) note_tls_server(server);
+    if (k.plain_seen) note_plain_login(server);
+    const std::string summary = review_summary(s, ServerCaps{});
+    EXPECT_NE(summary.find(k.line), std::string::npos) << summary;
+  }
+  reset_ftp_security_state();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "state/install_record.h"
+#include "state/trusted_certificates.h"
 #include "support/temp_dir.h"
 
 namespace tv {
@@ -128,6 +129,59 @@ TEST_F(InstallRecordTest, SaveListLoadRemove) {
     EXPECT_TRUE(r.remove(installation_key(s)));
     EXPECT_FALSE(r.remove(installation_key(s)));
     EXPECT_EQ(keys(package), std::vector<std::string>{installation_key(other_user)});
+}
+
+// The FTP security is part of the record; records from before it load as tls-if-offered, and
+// so does a value this version does not know.
+TEST_F(InstallRecordTest, FtpSecurityIsSavedAndOlderRecordsLoadTheDefault) {
+    InstallSettings s = remote("bob");
+    s.ftp_security = FtpSecurity::tls_required;
+    ProgressSteps steps{};
+    ASSERT_TRUE(InstallRecord(s, steps, package, roots).save());
+    InstallSettings ctx;
+    ctx.ftp_security = FtpSecurity::plain;
+    InstallRecord r(ctx, steps, package, roots);
+    ASSERT_TRUE(r.load(installation_key(s)));
+    EXPECT_EQ(ctx.ftp_security, FtpSecurity::tls_required);
+
+    const struct {
+        const char* stored;  // nullptr: no value, as in older records
+        FtpSecurity loaded;
+    } cases[] = {{nullptr, FtpSecurity::tls_if_offered},
+                 {"plain", FtpSecurity::plain},
+                 {"tls-if-offered", FtpSecurity::tls_if_offered},
+                 {"TLS-REQUIRED", FtpSecurity::tls_if_offered}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.stored ? k.stored : "(none)");
+        {
+            RecordStore store("Veltrax", {"Tarvolo", "77", "Shop"}, roots);
+            store.set_path({"OLD"});
+            store.write_text("ftp_host", "old.example.test");
+            store.write_text("install_type", "remote");
+            if (k.stored) store.write_text("ftp_security", k.stored);
+            ASSERT_TRUE(store.flush());
+        }
+        InstallSettings loaded;
+        loaded.ftp_security = FtpSecurity::tls_required;
+        InstallRecord old(loaded, steps, package, roots);
+        ASSERT_TRUE(old.load("OLD"));
+        EXPECT_EQ(loaded.ftp_host, "old.example.test");
+        EXPECT_EQ(loaded.ftp_security, k.loaded);
+        ASSERT_TRUE(old.remove("OLD"));
+    }
+}
+
+TEST_F(InstallRecordTest, TrustedCertificatesAreKeptPerServer) {
+    const std::string a(95, 'A'), b(95, 'B');
+    EXPECT_EQ(load_trusted_certificate("ftp.example.test:21", roots), "");
+    ASSERT_TRUE(save_trusted_certificate("ftp.example.test:21", a, roots));
+    ASSERT_TRUE(save_trusted_certificate("ftp.example.test:2121", b, roots));
+    EXPECT_EQ(load_trusted_certificate("ftp.example.test:21", roots), a);
+    EXPECT_EQ(load_trusted_certificate("ftp.example.test:2121", roots), b);
+    ASSERT_TRUE(save_trusted_certificate("ftp.example.test:21", b, roots));  // trusted anew
+    EXPECT_EQ(load_trusted_certificate("ftp.example.test:21", roots), b);
+    // Not an installation of any package.
+    EXPECT_TRUE(keys(package).empty());
 }
 
 TEST_F(InstallRecordTest, MissingPackageListsNothingAndLoadGivesDefaults) {

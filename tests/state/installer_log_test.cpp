@@ -139,7 +139,7 @@ TEST(InstallerLog, Header) {
     EXPECT_EQ(text,
               "Package name:\t\tShop\n"
               "Tarvolo version:\t3.0.2\n"
-              "Driver version:\t\t3.0.1 (SSL support disabled)\n"
+              "Driver version:\t\t3.0.1 (SSL support enabled)\n"
               "Stub version:\t\t2.7\n"
               "Product version:\t1.0\n"
               "Arch pack folder name:\tshop\n"

@@ -20,7 +20,10 @@ struct FtpServerOptions {
     // --drop-data-count N, --refuse-login, --refuse-overwrite, --refuse-dele, --refuse-rename,
     // --deny NAME (CWD/LIST of a folder so named gets 550; repeatable),
     // --list-delay-ms MS, --list-delay-match SUFFIX (only LISTs of folders ending so wait),
-    // --host 127.x.y.z (then url() is not the address to use)
+    // --host 127.x.y.z (then url() is not the address to use),
+    // --tls-cert PEM --tls-key PEM (explicit TLS; TestCertificates::server_switches),
+    // --tls-required (no login or data connection without TLS),
+    // --tls-require-reuse (a data connection must resume the control connection's session)
     std::vector<std::string> switches;
 };
 

@@ -12,4 +12,5 @@
 #include "support/ftp_server.h"
 #include "support/php_server.h"
 #include "support/temp_dir.h"
+#include "support/test_certificates.h"
 #include "support/wait.h"

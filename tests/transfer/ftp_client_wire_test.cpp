@@ -7,6 +7,7 @@
 #include "support/test_support.h"
 #include "transfer/ftp_client.h"
 #include "transfer/ftp_error_text.h"
+#include "transfer/ftp_security.h"
 #include "transfer/listing_parser.h"
 #include "transfer/transfer_switches.h"
 #include "transfer_test_util.h"
@@ -19,6 +20,14 @@ namespace {
 using Lines = std::vector<std::string>;
 
 bool has_verb(const FtpServer& ftp, const std::string& verb) { return ftp.count(verb) > 0; }
+
+// The transcripts here are the protocol without encryption (the fixture server offers none);
+// ftp_tls_test.cpp has the encrypted one.
+class PlainFtp : public ::testing::Environment {
+public:
+    void SetUp() override { tv::SetFtpSecurity(tv::FtpSecurity::plain); }
+};
+const auto* const plain_ftp = ::testing::AddGlobalTestEnvironment(new PlainFtp);
 
 // Restores the process-wide switches whatever a test did to them.
 struct SwitchGuard {

@@ -58,10 +58,13 @@ InstallRun::Step InstallRun::apply_options() {
     case tv::TargetChoice::remote: {
       // The password comes later, from the environment or the terminal.
       const tv::FtpAccountDetails account = tv::read_ftp_fields(
-          {s.ftp_host, std::to_string(s.ftp_port), s.ftp_user, "", s.ftp_dir});
+          {s.ftp_host, std::to_string(s.ftp_port), s.ftp_user, "", s.ftp_dir, o_.ftp_security});
       if (const std::string refusal = tv::ftp_account_refusal(account); !refusal.empty())
         return fail(refusal), Step::failed;
       tv::store_ftp_account(*ctx_, account);
+      // The certificate given is pinned for every connection of this run (not remembered).
+      if (!o_.trust_certificate.empty())
+        tv::trust_certificate(tv::ftp_server_key(account.host, account.port), o_.trust_certificate);
       break;
     }
   }
@@ -130,7 +133,7 @@ InstallRun::Step InstallRun::account_check(tv::AccountCheck& check) {
       switch (d.what) {
         case Do::show_status: console_.step(d.text); break;
         case Do::detecting: console_.step(tr("Please wait: detecting the web address")); break;
-        case Do::stop_detection: abort_task(running_task_); return Step::ok;
+        case Do::stop_detection: abort_task(running_task_); note_encryption(); return Step::ok;
         case Do::ask_clash:
           d = check.clash_answered(console_.ask(d.text));
           if (d.what == Do::declined)
@@ -139,12 +142,35 @@ InstallRun::Step InstallRun::account_check(tv::AccountCheck& check) {
                        : (fail(tr("Installation cancelled: the target folder is in use.")),
                           Step::failed);
           break;
+        case Do::ask_certificate:
+          // Never trusted on a general --yes: only with the fingerprint given for it.
+          check.certificate_answered(false);
+          return fail(certificate_refused()), Step::failed;
         case Do::failed: return fail(d.text), Step::failed;
-        case Do::passed: return Step::ok;
+        case Do::passed: note_encryption(); return Step::ok;
         default: break;
       }
     }
   }
+}
+
+std::string InstallRun::certificate_refused() const {
+  const auto& s = ctx_->settings();
+  const auto info = tv::rejected_certificate(tv::ftp_server_key(s.ftp_host, s.ftp_port));
+  std::string text = tr("The FTP server's certificate could not be verified.\n");
+  if (!info) return text;
+  return text + tv::certificate_description(*info) +
+         tr("To trust this certificate, run again with --trust-certificate ") + info->sha256;
+}
+
+void InstallRun::note_encryption() {
+  const auto& s = ctx_->settings();
+  if (!s.remote) return;
+  const std::string server = tv::ftp_server_key(s.ftp_host, s.ftp_port);
+  if (tv::tls_server_seen(server))
+    console_.info(tr("The connection to the FTP server is encrypted (TLS)."));
+  else if (tv::plain_login_seen(server))
+    console_.warn(tv::unencrypted_notice());
 }
 
 InstallRun::Step InstallRun::web_test() {

@@ -44,6 +44,10 @@ class InstallRun {
   // The install location or the FTP account, then the account check.
   Step check_target();
   Step account_check(tv::AccountCheck& check);
+  // The message that ends a run on a certificate that does not verify, with its fingerprint.
+  std::string certificate_refused() const;
+  // Tells on the console whether the FTP connections are encrypted.
+  void note_encryption();
   Step web_test();
   Step install();
   int done_step(bool problem);

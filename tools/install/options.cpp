@@ -18,6 +18,10 @@ const char* usage() {
          "  --ftp-dir DIR           folder on the FTP server, relative to the login folder\n"
          "  --http-url URL          web address of that folder (of DIR for --local)\n"
          "  --web-user NAME         web server login\n"
+         "  --ftp-security MODE     tls-if-offered (default), tls-required or plain\n"
+         "  --trust-certificate SHA256\n"
+         "                          trust the FTP server's certificate with this SHA-256\n"
+         "                          fingerprint (hex, colons optional) though it does not verify\n"
          "  --package-folder NAME   name of the package folder (empty: none)\n"
          "  --presets FILE          presets file (ftp-host, ftp-user, ftp-dir, http-url, local-dir)\n"
          "  --yes | --no            answer questions with Yes (retry, overwrite) or No\n"
@@ -123,6 +127,18 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
         return false;
       }
       o.configure = true;
+    } else if (arg == "--ftp-security") {
+      if (!take(number)) return false;
+      if (!tv::parse_ftp_security(number, o.ftp_security)) {
+        error = tr("--ftp-security needs tls-if-offered, tls-required or plain");
+        return false;
+      }
+    } else if (arg == "--trust-certificate") {
+      if (!take(number)) return false;
+      if (!tv::normalise_fingerprint(number, o.trust_certificate)) {
+        error = tr("--trust-certificate needs a SHA-256 fingerprint: 64 hexadecimal digits");
+        return false;
+      }
     } else if (arg == "--yes" || arg == "-y") {
       o.answers = Answers::yes;
     } else if (arg == "--no" || arg == "-n") {

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "transfer/ftp_security.h"
+
 namespace tvinstall {
 
 enum class Answers { ask, yes, no };
@@ -21,6 +23,8 @@ struct Options {
   Answers answers = Answers::ask;
   int connections = 0;  // 0: the default
   std::string log_dir;
+  tv::FtpSecurity ftp_security = tv::FtpSecurity::tls_if_offered;
+  std::string trust_certificate;  // "AB:CD:..." or empty
   bool help = false;
   // The configuration of an installation instead of an installation: --configure, and
   // --set-config PATH=LOCALFILE (repeatable) and --get-config PATH, which imply it.

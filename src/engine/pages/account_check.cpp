@@ -5,6 +5,7 @@
 #include "engine/installation_chain_messages.h"
 #include "engine/pages/page_helpers.h"
 #include "platform/translate.h"
+#include "state/trusted_certificates.h"
 
 namespace tv {
 
@@ -16,6 +17,7 @@ void AccountCheck::reset() {
 }
 
 AccountCheck::Decision AccountCheck::start() {
+  if (ctx_.settings().remote) prepare_ftp_security(ctx_.settings());
   running_ = true;
   passed_ = detection_reported_ = detection_ok_ = false;
   return {Do::show_status, please_wait(check_step_text(check_step::network))};
@@ -55,12 +57,30 @@ AccountCheck::Decision AccountCheck::on_check_failed(long, TransferResult result
   detection_reported_ = true;
   running_ = false;
   if (kind == CheckFailure::clash) return {Do::ask_clash, clash_question(ctx_.package_folder_name())};
+  if (result.certificate_refused() && ctx_.settings().remote) {
+    const InstallSettings& s = ctx_.settings();
+    certificate_ = rejected_certificate(ftp_server_key(s.ftp_host, s.ftp_port));
+    if (certificate_) return {Do::ask_certificate, certificate_question(*certificate_)};
+  }
   return {Do::failed, check_failure_message(kind, text, ctx_.caps, result)};
 }
 
 AccountCheck::Decision AccountCheck::clash_answered(bool yes) {
   if (!yes) return {Do::declined, {}};
   ctx_.check_flags().clash_accepted = true;
+  Decision d = start();
+  d.what = Do::restart;
+  return d;
+}
+
+AccountCheck::Decision AccountCheck::certificate_answered(bool yes) {
+  std::optional<CertificateInfo> info;
+  info.swap(certificate_);
+  if (!yes || !info) return {Do::declined, {}};
+  trust_certificate(info->server, info->sha256);
+  if (!save_trusted_certificate(info->server, info->sha256))
+    ctx_.log().write("Unable to remember the trusted certificate.\n");
+  ctx_.log().write("Certificate trusted for " + info->server + ": " + info->sha256 + "\n");
   Decision d = start();
   d.what = Do::restart;
   return d;

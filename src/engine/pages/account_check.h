@@ -3,9 +3,11 @@
 // decisions out: nothing here blocks, sleeps or touches a window. The front end starts the
 // check_account task, hands every report of it to the matching on_ call on its own thread, and
 // does what the returned decision says.
+#include <optional>
 #include <string>
 
 #include "engine/listeners.h"
+#include "transfer/ftp_security.h"
 
 namespace tv {
 
@@ -21,8 +23,10 @@ class AccountCheck {
     ask_clash,       // text: the Yes/No question; answer with clash_answered()
     restart,         // start check_account again
     failed,          // text: the message (a page adds with_retry_hint); the normal state again
-    declined,        // the clash was not accepted: the normal state again
+    declined,        // the clash or the certificate was not accepted: the normal state again
     passed,          // the target is prepared and the detection has ended; move on
+    ask_certificate, // text: the Yes/No question whether to trust the server's certificate;
+                     // answer with certificate_answered()
   };
   struct Decision {
     Do what = Do::nothing;
@@ -44,6 +48,9 @@ class AccountCheck {
   Decision on_check_failed(long response_code, TransferResult result, CheckFailure kind,
                            const std::string& text);
   Decision clash_answered(bool yes);
+  // Yes: the certificate is trusted for its server from now on (also in later runs) and the
+  // check starts again.
+  Decision certificate_answered(bool yes);
   // The task has gone without its last report: passed when the target was prepared (the
   // detection was stopped or ended without a word: as after a failed one), else failed.
   Decision on_task_ended();
@@ -69,6 +76,7 @@ class AccountCheck {
   bool passed_ = false;              // checks_passed: later reports are ignored
   bool detection_reported_ = false;
   bool detection_ok_ = false;
+  std::optional<CertificateInfo> certificate_;  // the one the question is about
 };
 
 }  // namespace tv

@@ -6,6 +6,7 @@
 #include "engine/install_context.h"
 #include "engine/pages/page_helpers.h"
 #include "platform/translate.h"
+#include "state/install_settings.h"
 
 namespace tv {
 
@@ -30,6 +31,7 @@ FtpAccountDetails read_ftp_fields(const FtpAccountFields& typed) {
   for (auto& c : d.folder)
     if (c == '\\') c = '/';
   if (!d.folder.empty() && d.folder.back() != '/') d.folder += '/';
+  d.security = typed.security;
   return d;
 }
 
@@ -45,6 +47,12 @@ std::string ftp_account_refusal(const FtpAccountDetails& d, bool with_folder) {
   return {};
 }
 
+std::vector<std::pair<FtpSecurity, std::string>> ftp_security_choices() {
+  return {{FtpSecurity::tls_if_offered, tr("Encrypt (TLS) when the server offers it")},
+          {FtpSecurity::tls_required, tr("Always encrypt (TLS required)")},
+          {FtpSecurity::plain, tr("Never encrypt (plain FTP)")}};
+}
+
 std::string browsed_ftp_folder(const std::string& path) {
   return !path.empty() && path.front() == '/' ? path.substr(1) : path;
 }
@@ -53,14 +61,20 @@ void store_ftp_account(InstallContext& ctx, const FtpAccountDetails& d) {
   // This is the remote target's page, also when the package skips the installation type page.
   ctx.set_remote(true);
   ctx.set_ftp_account(d.host, d.port, d.user, d.password, d.folder);
+  ctx.settings().ftp_security = d.security;
+  // Every connection from now on (checks, removal, configuration tool) uses it, with the
+  // certificate trusted for this server earlier, if any.
+  prepare_ftp_security(ctx.settings());
   ctx.log().write("New FTP details: " + ftp_url(ctx.settings()) + "\n");
+  ctx.log().write(std::string("FTP security: ") + ftp_security_name(d.security) + "\n");
 }
 
 FtpAccount::FtpAccount(InstallContext& ctx) : ctx_(ctx), check_(ctx) {}
 
 FtpAccount::Seen FtpAccount::seen_now() const {
   const InstallSettings& s = ctx_.settings();
-  return {s.ftp_port, s.package_folder_name, s.ftp_password, s.ftp_host, s.ftp_user, s.ftp_dir};
+  return {s.ftp_port, s.package_folder_name, s.ftp_password, s.ftp_host, s.ftp_user, s.ftp_dir,
+          s.ftp_security};
 }
 
 void FtpAccount::restore() {
@@ -72,7 +86,8 @@ FtpAccount::View FtpAccount::shown() {
   restore();
   const InstallSettings& s = ctx_.settings();
   View v;
-  v.fields = {s.ftp_host, std::to_string(s.ftp_port), s.ftp_user, s.ftp_password, s.ftp_dir};
+  v.fields = {s.ftp_host, std::to_string(s.ftp_port), s.ftp_user, s.ftp_password, s.ftp_dir,
+              s.ftp_security};
   v.details_read_only = ctx_.chosen_action() == chosen::continue_install ||
                         ctx_.chosen_action() == chosen::configure;
   v.title = tr("Remote Server Details");

@@ -2,16 +2,20 @@
 // The FTP account page: the account fields with their rules, and when leaving the page lets
 // the user on, starts over with a new work folder, or starts the account check.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/pages/account_check.h"
+#include "transfer/ftp_security.h"
 
 namespace tv {
 
 class InstallContext;
 
-// The five fields as typed.
+// The five fields as typed, and the connection security chosen.
 struct FtpAccountFields {
   std::string host, port, user, password, folder;
+  FtpSecurity security = FtpSecurity::tls_if_offered;
 };
 
 // The fields as they are stored.
@@ -19,7 +23,11 @@ struct FtpAccountDetails {
   std::string host;
   int port = 21;
   std::string user, password, folder;
+  FtpSecurity security = FtpSecurity::tls_if_offered;
 };
+
+// The entries of the connection security choice, in the order shown.
+std::vector<std::pair<FtpSecurity, std::string>> ftp_security_choices();
 
 // Each field trimmed; port 21 when empty; the folder with "/" for every "\" and a trailing "/".
 FtpAccountDetails read_ftp_fields(const FtpAccountFields& typed);
@@ -70,6 +78,7 @@ class FtpAccount {
   struct Seen {
     int port = 0;
     std::string package_folder, password, host, user, folder;
+    FtpSecurity security = FtpSecurity::tls_if_offered;
     bool operator==(const Seen&) const = default;
   };
   Seen seen_now() const;

@@ -4,11 +4,21 @@
 #include "engine/server_caps.h"
 #include "platform/translate.h"
 #include "state/install_settings.h"
+#include "transfer/ftp_security.h"
 
 namespace tv {
 
 namespace {
 std::string yes_no(bool v) { return v ? tr("yes") : tr("no"); }
+
+// What the connections of this run showed; before any, what the setting asks for.
+std::string encryption(const InstallSettings& s) {
+  const std::string server = ftp_server_key(s.ftp_host, s.ftp_port);
+  if (tls_server_seen(server)) return tr("TLS");
+  if (s.ftp_security == FtpSecurity::plain) return tr("not encrypted (plain FTP chosen)");
+  if (plain_login_seen(server)) return tr("not encrypted (the server does not offer TLS)");
+  return s.ftp_security == FtpSecurity::tls_required ? tr("TLS") : tr("TLS when the server offers it");
+}
 }  // namespace
 
 std::string review_summary(const InstallSettings& s, const ServerCaps& caps) {
@@ -19,7 +29,8 @@ std::string review_summary(const InstallSettings& s, const ServerCaps& caps) {
     t += tr("\tHost:\t\t") + s.ftp_host + ":" + std::to_string(s.ftp_port) + "\n";
     t += tr("\tUser:\t\t") + s.ftp_user + "\n";
     t += tr("\tPassword:\t") + (s.ftp_password.empty() ? "" : "********") + "\n";
-    t += tr("\tDirectory:\t\t") + s.ftp_dir + s.package_folder_name + "\n\n";
+    t += tr("\tDirectory:\t\t") + s.ftp_dir + s.package_folder_name + "\n";
+    t += tr("\tEncryption:\t") + encryption(s) + "\n\n";
     t += tr("FTP Server Attributes:\n") + tr("\tSet Permissions:\t") + yes_no(caps.chmod_works) +
          "\n\n";
   } else {
