@@ -72,6 +72,10 @@ bool InstallRun::load_record() {
   s.http_user = given.http_user;
   s.http_password = given.http_password;
   if (!o_.http_url.empty()) s.http_url = given.http_url;
+  // The installation was made with its own connection security (say, TLS required): that
+  // holds for its files too unless the command line says otherwise.
+  if (o_.ftp_security_given) s.ftp_security = given.ftp_security;
+  if (s.remote) tv::prepare_ftp_security(s);
   return true;
 }
 

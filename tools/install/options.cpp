@@ -133,6 +133,7 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
         error = tr("--ftp-security needs tls-if-offered, tls-required or plain");
         return false;
       }
+      o.ftp_security_given = true;
     } else if (arg == "--trust-certificate") {
       if (!take(number)) return false;
       if (!tv::normalise_fingerprint(number, o.trust_certificate)) {

@@ -24,6 +24,7 @@ struct Options {
   int connections = 0;  // 0: the default
   std::string log_dir;
   tv::FtpSecurity ftp_security = tv::FtpSecurity::tls_if_offered;
+  bool ftp_security_given = false;  // else a recorded installation's own setting holds
   std::string trust_certificate;  // "AB:CD:..." or empty
   bool help = false;
   // The configuration of an installation instead of an installation: --configure, and
