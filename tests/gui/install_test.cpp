@@ -206,6 +206,16 @@ TEST(Install, LocalIntoAFolderServedByTheWebServer) {
   EXPECT_TRUE(done->finished().post_install_page.empty()) << "the script has run already";
 }
 
+// Pauses the installation once 6 MB are written, so that the test sees the page at work.
+void hold_mid_way(WizardPage_Actions* actions, tv::InstallContext& ctx, bool& held) {
+  actions->report_seen = [&ctx, &held](const tv::ChainEvent& e) {
+    if (!held && e.kind == tv::ChainEvent::progress && e.report.overall_done > (6 << 20)) {
+      ctx.request_pause();
+      held = true;
+    }
+  };
+}
+
 // A package big enough to catch the actions page at work: the task is held mid-way for the
 // screenshot. Reports come much faster than the page redraws.
 struct BigPackage {
@@ -256,12 +266,7 @@ TEST(Install, ActionsPageWhileFilesAreWritten) {
 
   // Hold the task once a quarter of the files is written.
   bool held = false;
-  actions->report_seen = [&](const tv::ChainEvent& e) {
-    if (!held && e.kind == tv::ChainEvent::progress && e.report.overall_done > (6 << 20)) {
-      rig.ctx().request_pause();
-      held = true;
-    }
-  };
+  hold_mid_way(actions, rig.ctx(), held);
   rig.next();
   ASSERT_TRUE(wait_for([&] { return held || rig.shown() != PageId::actions; }, 60000));
   if (held) {
@@ -318,12 +323,7 @@ TEST(Install, CancelOnTheActionsPageRemovesThePartialInstallation) {
   script.shown.clear();
   auto* actions = rig.page<WizardPage_Actions>(PageId::actions);
   bool held = false;
-  actions->report_seen = [&](const tv::ChainEvent& e) {
-    if (!held && e.kind == tv::ChainEvent::progress && e.report.overall_done > (6 << 20)) {
-      rig.ctx().request_pause();
-      held = true;
-    }
-  };
+  hold_mid_way(actions, rig.ctx(), held);
   rig.next();
   ASSERT_TRUE(wait_for([&] { return held || rig.shown() != PageId::actions; }, 60000));
   ASSERT_TRUE(held) << "the installation ended before it could be held";
@@ -516,12 +516,7 @@ TEST(Install, CancelDuringTheUploadLeavesTheServerAsItWas) {
 
   auto* actions = t.rig().page<WizardPage_Actions>(PageId::actions);
   bool held = false;
-  actions->report_seen = [&](const tv::ChainEvent& e) {
-    if (!held && e.kind == tv::ChainEvent::progress && e.report.overall_done > (6 << 20)) {
-      t.ctx().request_pause();
-      held = true;
-    }
-  };
+  hold_mid_way(actions, t.ctx(), held);
   DialogScript script;
   t.next();
   ASSERT_TRUE(wait_for([&] { return held || t.shown() != PageId::actions; }, 120000));
