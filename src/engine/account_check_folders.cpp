@@ -113,15 +113,20 @@ void AccountCheck::discover_chmod(const std::string& tmp_path) {
 }
 
 // Each folder of the FTP folder's path, from the login folder down; most exist already, so a
-// refusal is only logged.
+// refusal is only logged. The ones made here are this run's, relative to the login folder, so
+// the removal takes them away when they are empty again.
 void AccountCheck::create_ftp_folder_path() {
   const std::string dir = s_.ftp_dir + "/";
   const std::string top = ftp_login_url(s_) + "/";
+  SettingsSnapshot at_login = s_;
+  at_login.ftp_dir.clear();
   for (std::size_t i = dir.find('/'); i != std::string::npos; i = dir.find('/', i + 1)) {
     const std::string prefix = dir.substr(0, i);
     if (prefix.empty() || prefix.back() == '/') continue;
     log("Creating install directory " + prefix);
-    if (!ftp_.FTPMkDir(top, prefix, true).ok())
+    if (ftp_.FTPMkDir(top, prefix, true).ok())
+      ctx_.created_folders.add(CreatedItem{at_login, prefix, false, true});
+    else
       log("Directory creation failed : " + ftp_.GetLastCurlError());
   }
 }

@@ -12,7 +12,9 @@ const std::string& ArchiveEntrySource::refusal() const {
   return reader_ ? reader_->refusal() : none;
 }
 
-std::string ArchiveEntrySource::damage() const { return reader_ ? reader_->damage() : std::string(); }
+std::string ArchiveEntrySource::damage() const {
+  return reader_ ? reader_->damage() : std::string(kUnknownFilesFormat);
+}
 
 bool ArchiveEntrySource::open() {
   if (!reader_) return false;

@@ -10,9 +10,8 @@ namespace tv {
 
 class ArchiveEntrySource : public EntrySource {
  public:
-  // format_code as probe_files_format gives it.
+  // format_code as probe_files_format gives it; an unknown format reads as damage.
   ArchiveEntrySource(const SectionTable& table, int format_code);
-  bool has_reader() const { return reader_ != nullptr; }
   const std::string& refusal() const;
   std::string damage() const override;
 

@@ -6,10 +6,19 @@
 
 namespace tv {
 
+namespace {
+
+// Paths are relative to the item's own FTP folder, which the account check's items leave out.
+bool same_place(const CreatedItem& a, const CreatedItem& b) {
+  return a.path == b.path && a.settings.ftp_dir == b.settings.ftp_dir;
+}
+
+}  // namespace
+
 void CreatedItems::add(const CreatedItem& item) {
   SemGuard hold(lock_);
   auto it = std::find_if(items_.begin(), items_.end(),
-                         [&](const CreatedItem& i) { return i.path == item.path; });
+                         [&](const CreatedItem& i) { return same_place(i, item); });
   if (it != items_.end())
     *it = item;
   else
@@ -19,6 +28,11 @@ void CreatedItems::add(const CreatedItem& item) {
 bool CreatedItems::remove(const std::string& path) {
   SemGuard hold(lock_);
   return std::erase_if(items_, [&](const CreatedItem& i) { return i.path == path; }) > 0;
+}
+
+bool CreatedItems::remove(const CreatedItem& item) {
+  SemGuard hold(lock_);
+  return std::erase_if(items_, [&](const CreatedItem& i) { return same_place(i, item); }) > 0;
 }
 
 bool CreatedItems::contains(const std::string& path) const {

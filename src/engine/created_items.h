@@ -24,6 +24,8 @@ class CreatedItems {
   void add(const CreatedItem& item);
   // Removes the entry with that path; false when none is listed.
   bool remove(const std::string& path);
+  // Removes the entry made at that item's place.
+  bool remove(const CreatedItem& item);
   bool contains(const std::string& path) const;
   std::vector<CreatedItem> items() const;
   size_t size() const;

@@ -48,7 +48,7 @@ bool delete_list(CreatedItems& list, bool file, bool all, CFTPClient& client, Ta
   for (size_t i = items.size(); i-- > 0;) {
     if (!all && !items[i].temporary) continue;
     if (delete_one(items[i], file, client, control))
-      list.remove(items[i].path);
+      list.remove(items[i]);
     else
       ok = false;
   }

@@ -16,7 +16,6 @@ void run_install_local(InstallerWorkerThread& worker) {
     return;
   }
   ArchiveEntrySource source(ctx.sections(), ctx.files_format());
-  if (!source.has_reader()) return;
   int64_t total = 0;
   LocalInstallJob job{source, ctx.log().journal(), worker.settings(), listener, worker, &total};
   const bool ok = install_local(job);

@@ -95,6 +95,9 @@ bool UploadTask::run() {
   } else if (format == files_tar_gz) {
     worker_.log("Upload Package :: GZip Compression\n");
     if (!upload_pass(format)) return false;
+  } else {
+    report_damage(kUnknownFilesFormat);
+    return false;
   }
   if (!worker_.state().caps().chmod_works) return true;
   if (!worker_.keep_going()) return false;

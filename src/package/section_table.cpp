@@ -38,6 +38,8 @@ bool SectionTable::open() {
     return true;
 }
 
+const char* const kUnknownFilesFormat = "the files section starts neither as gzip nor as ZIP";
+
 int probe_files_format(const SectionTable& table) {
     if (table.files_length < 2) return files_unknown;
     Fd f(table.path);

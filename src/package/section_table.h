@@ -23,5 +23,7 @@ enum FilesFormat { files_unknown = 0, files_tar_gz = 1, files_zip = 2 };
 
 // From the first two bytes of section 2.
 int probe_files_format(const SectionTable& table);
+// Why a files section of unknown format is damage: every package tool writes one of the two.
+extern const char* const kUnknownFilesFormat;
 
 }  // namespace tv

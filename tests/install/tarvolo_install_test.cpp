@@ -58,9 +58,19 @@ class TarvoloInstall : public ::testing::Test {
   }
 };
 
-// Changes the package-files section of an installer in place: 8 bytes flipped at `fraction`
-// of it, or the section cut there (the locale section and the trailer move up).
-void damage_files_section(const std::string& path, double fraction, bool cut) {
+// How a test damages the package-files section of an installer in place.
+struct Damage {
+  enum Kind { flip8, zero2, cut } kind;
+  double fraction;  // where in the section, when `at` is not given
+  long at = 0;      // a byte offset into the section; negative counts from its end
+  bool by_offset = false;
+};
+Damage at_fraction(Damage::Kind kind, double fraction) { return {kind, fraction}; }
+Damage at_byte(Damage::Kind kind, long at) { return {kind, 0, at, true}; }
+
+// flip8: 8 bytes flipped; zero2: two bytes zeroed; cut: the section ends there (the locale
+// section and the trailer move up).
+void damage_files_section(const std::string& path, const Damage& d) {
   std::string bytes = TempDir::read_file(path);
   const size_t n = bytes.size();
   auto get = [&](size_t at) {
@@ -69,12 +79,20 @@ void damage_files_section(const std::string& path, double fraction, bool cut) {
     return v;
   };
   const uint32_t files = get(n - 8), locale = get(n - 4);
-  const size_t at = files + size_t((locale - files) * fraction);
-  if (cut) {
-    bytes.erase(at, locale - at);
-    for (int k = 0; k < 4; ++k) bytes[bytes.size() - 4 + k] = char(uint32_t(at) >> (8 * k));
-  } else {
-    for (size_t k = 0; k < 8; ++k) bytes[at + k] = char(bytes[at + k] ^ 0x5A);
+  const size_t at = !d.by_offset ? files + size_t((locale - files) * d.fraction)
+                    : d.at >= 0  ? files + size_t(d.at)
+                                 : locale - size_t(-d.at);
+  switch (d.kind) {
+    case Damage::cut:
+      bytes.erase(at, locale - at);
+      for (int k = 0; k < 4; ++k) bytes[bytes.size() - 4 + k] = char(uint32_t(at) >> (8 * k));
+      break;
+    case Damage::flip8:
+      for (size_t k = 0; k < 8; ++k) bytes[at + k] = char(bytes[at + k] ^ 0x5A);
+      break;
+    case Damage::zero2:
+      bytes[at] = bytes[at + 1] = 0;
+      break;
   }
   TempDir::write_file(path, bytes);
 }
@@ -304,19 +322,31 @@ TEST_F(TarvoloInstall, PackageFolderNameIsChecked) {
 // A damaged installer installs nothing, locally or remotely: one message, status 3, the
 // target as it was, no record of an uploaded package, and the log says where the damage is.
 TEST_F(TarvoloInstall, DamagedPackagesInstallNothing) {
-  struct Case { bool zip; double at; bool cut; bool remote; };
-  const Case cases[] = {
-      {false, 0.3, false, false}, {false, 0.6, false, false}, {false, 0.9, false, false},
-      {false, 0.5, true, false},  {true, 0.3, false, false},  {true, 0.6, false, false},
-      {true, 0.9, false, false},  {true, 0.5, true, false},   {false, 0.6, false, true},
-      {true, 0.3, false, true},   {false, 0.9, true, true},   {true, 0.9, true, true},
+  struct Case { bool zip; Damage damage; bool remote; };
+  std::vector<Case> cases = {
+      {false, at_fraction(Damage::flip8, 0.3), false}, {false, at_fraction(Damage::flip8, 0.6), false},
+      {false, at_fraction(Damage::flip8, 0.9), false}, {false, at_fraction(Damage::cut, 0.5), false},
+      {true, at_fraction(Damage::flip8, 0.3), false},  {true, at_fraction(Damage::flip8, 0.6), false},
+      {true, at_fraction(Damage::flip8, 0.9), false},  {true, at_fraction(Damage::cut, 0.5), false},
+      {false, at_fraction(Damage::flip8, 0.6), true},  {true, at_fraction(Damage::flip8, 0.3), true},
+      {false, at_fraction(Damage::cut, 0.9), true},    {true, at_fraction(Damage::cut, 0.9), true},
   };
+  // Every byte of the section's first 16 and last 16, and a start that is neither gzip nor ZIP,
+  // in both forms, on both roads.
+  for (bool zip : {false, true})
+    for (bool remote : {false, true}) {
+      cases.push_back({zip, at_byte(Damage::zero2, 0), remote});
+      for (long at : {0L, 8L, -16L, -8L}) cases.push_back({zip, at_byte(Damage::flip8, at), remote});
+    }
   for (const Case& c : cases) {
-    const std::string what = std::string(c.zip ? "ZIP" : "tar.gz") + (c.cut ? " cut at " : " flipped at ") +
-                             std::to_string(c.at) + (c.remote ? " remote" : " local");
+    static const char* const kinds[] = {" flipped at ", " zeroed at ", " cut at "};
+    const Damage& d = c.damage;
+    const std::string what = std::string(c.zip ? "ZIP" : "tar.gz") + kinds[d.kind] +
+                             (d.by_offset ? "byte " + std::to_string(d.at) : std::to_string(d.fraction)) +
+                             (c.remote ? " remote" : " local");
     SCOPED_TRACE(what);
     Package pkg(12, 30000, false, c.zip);
-    damage_files_section(pkg.installer(), c.at, c.cut);
+    damage_files_section(pkg.installer(), c.damage);
     TempDir run_logs("tarvolo-install-damaged-logs");
     TempDir local("tarvolo-install-damaged");
     std::unique_ptr<RemoteTarget> remote;
@@ -338,9 +368,9 @@ TEST_F(TarvoloInstall, DamagedPackagesInstallNothing) {
     if (c.remote) {
       // The listing pass finds the damage before the first package file is sent.
       EXPECT_EQ(package_stors(remote->ftp), 0);
-      EXPECT_TRUE(regular_files_below(remote->ftp.root() + "/www").empty());
+      EXPECT_TRUE(fs::is_empty(remote->ftp.root() + "/www"));
     } else
-      EXPECT_TRUE(regular_files_below(local.file("www")).empty());
+      EXPECT_TRUE(fs::is_empty(local.file("www")));
     EXPECT_NE(read_logs(run_logs.path()).find("The package files are damaged: "), std::string::npos);
     const auto steps = saved_steps();
     EXPECT_TRUE(steps.empty() || !steps.at("package_uploaded"));

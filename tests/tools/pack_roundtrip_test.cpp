@@ -186,3 +186,25 @@ TEST(PackTool, NotAnInstallerExitsWithTwo) {
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err, "Installation file not found at:\n" + d.file("none.exe") + "\n");
 }
+
+// A files section that starts neither as gzip nor as ZIP is damage, not an empty package.
+TEST(PackTool, UnknownFilesFormatExitsWithTwo) {
+    for (bool zip : {false, true}) {
+        SCOPED_TRACE(zip ? "ZIP" : "tar.gz");
+        tvtest::TempDir d;
+        const std::string exe = d.file("p.exe");
+        d.write("app/a.txt", "a");
+        ASSERT_EQ(run("build --from " + d.file("app") + " --info " + kSample + "/PACKAGE.json --out " + exe +
+                          (zip ? " --zip" : ""), d).status, 0);
+        std::string bytes = file_text(exe);
+        const size_t n = bytes.size();
+        uint32_t files = 0;
+        for (int k = 0; k < 4; ++k) files |= uint32_t(static_cast<unsigned char>(bytes[n - 8 + k])) << (8 * k);
+        bytes[files] = bytes[files + 1] = 0;
+        d.write("p.exe", bytes);
+        ToolRun r = run("inspect " + exe, d);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind("Unable to read the package archive.\n", 0), 0u) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+}

@@ -172,6 +172,10 @@ int inspect(const std::string& path, std::ostream& out, std::ostream& err) {
     int format = tv::probe_files_format(table);
 
     std::string entries;
+    if (format == tv::files_unknown) {
+        err << "Unable to read the package archive.\n" << tv::kUnknownFilesFormat << "\n";
+        return 2;
+    }
     if (auto reader = tv::make_reader(format)) {
         if (!reader->OpenSection(path, table.files_offset, table.files_length)) {
             err << "Unable to read the package archive.\n";
