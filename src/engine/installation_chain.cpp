@@ -167,8 +167,8 @@ void InstallationChain::go_on_with_fewer_connections(const std::string& text) {
   char line[128];
   std::snprintf(line, sizeof line,
                 "Too many FTP connections (%i)... silently dropping to %i connections\n", n, n / 2);
-  target_.log("FTP error:");
-  target_.log(text);
+  target_.log("FTP error:\n");
+  target_.log(text.empty() || text.back() != '\n' ? text + "\n" : text);
   target_.log(line);
   target_.set_connections(n / 2);
   run(EngineTask::upload_package);

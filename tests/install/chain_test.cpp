@@ -132,7 +132,8 @@ TEST_F(Chain, RefusedConnectionsHalveThenAsk) {
   chain.on_task_ended(target.last_id);
   EXPECT_EQ(target.conns, 1);
   ASSERT_GE(target.log_lines.size(), 3u);
-  EXPECT_EQ(target.log_lines[0], "FTP error:");
+  EXPECT_EQ(target.log_lines[0], "FTP error:\n");
+  EXPECT_EQ(target.log_lines[1], "421 Too many connections\n");
   EXPECT_EQ(target.log_lines[2], "Too many FTP connections (5)... silently dropping to 2 connections\n");
   EXPECT_TRUE(person.shown.empty());
   // With one connection left the user decides; No ends the chain without the tidy.
