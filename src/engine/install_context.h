@@ -150,6 +150,9 @@ class InstallContext {
   // here until the context's tasks have stopped. GUI thread.
   void keep_listener(std::shared_ptr<void> listener) { kept_listeners_.push_back(std::move(listener)); }
   size_t running_tasks() { return runner_.running_count(); }
+  // Stops every task that still runs (a removal left behind by a second Cancel among them)
+  // and waits for all of them. GUI thread.
+  void stop_tasks() { runner_.stop_all(); }
   bool task_running(TaskId task) { return runner_.is_running(task); }
 
  private:

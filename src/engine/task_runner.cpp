@@ -4,7 +4,9 @@
 
 namespace tv {
 
-TaskRunner::~TaskRunner() {
+TaskRunner::~TaskRunner() { stop_all(); }
+
+void TaskRunner::stop_all() {
   for (auto& t : owned_) t->delete_and_wait();
   owned_.clear();
 }

@@ -16,6 +16,8 @@ class TaskRunner {
   TaskRunner& operator=(const TaskRunner&) = delete;
   // Stops every task that still runs and waits for all of them.
   ~TaskRunner();
+  // The same, for a run that ends while the runner stays (the transfer library goes next).
+  void stop_all();
 
   // Runs the thread under a new id; 0 (nothing runs, nothing reported) when it cannot be
   // created. A thread without a life listener of its own reports to the runner's, as it is

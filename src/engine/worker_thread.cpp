@@ -124,22 +124,21 @@ bool InstallerWorkerThread::with_pool(F&& f) {
   return has;
 }
 
+// One token per task: the thread and every connection of its pool hold on it, whether the
+// pool existed when the request came or not.
 void InstallerWorkerThread::Pause() {
-  // The pool's connections stop at their next block; the pause has taken hold for the page.
-  if (with_pool([](UploadPoolControl& p) { p.pause(); })) {
-    if (life_listener) life_listener->OnPaused(id_);
-    return;
-  }
   PausableThread::Pause();
+  // The thread itself waits inside the pool's job and reaches no checkpoint; the connections
+  // stop at their next block, so the pause has taken hold for the page.
+  if (has_upload_pool() && claim_pause_report()) on_pause_reached();
 }
 
-void InstallerWorkerThread::Resume() {
-  if (!with_pool([](UploadPoolControl& p) { p.resume(); })) PausableThread::Resume();
-}
+void InstallerWorkerThread::Resume() { PausableThread::Resume(); }
 
 void InstallerWorkerThread::abort() {
   cancelled_ = true;
-  if (!with_pool([](UploadPoolControl& p) { p.cancel(); })) request_stop();
+  request_stop();
+  with_pool([](UploadPoolControl& p) { p.cancel(); });
 }
 
 void InstallerWorkerThread::speed_hint(int kbps) {
@@ -153,6 +152,8 @@ bool InstallerWorkerThread::has_upload_pool() {
 void InstallerWorkerThread::set_upload_pool(std::unique_ptr<UploadPoolControl> pool) {
   pool_lock_.acquire();
   pool_ = std::move(pool);
+  // A cancel that came before the pool did is not lost on it.
+  if (pool_ && TestDestroy()) pool_->cancel();
   pool_lock_.release();
 }
 

@@ -61,6 +61,8 @@ class PausableThread {
   virtual void open_gates() {}
   // The thread has reached a checkpoint while paused, once per pause.
   virtual void on_pause_reached() {}
+  // True for the first caller during a pause: that one reports it.
+  bool claim_pause_report() { return !pause_reported_.exchange(true); }
 
  private:
   void run();
@@ -83,8 +85,8 @@ class InstallerWorkerThread : public PausableThread, public TaskControl {
 
   void Pause() override;
   void Resume() override;
-  // Cancel: the upload pool when one runs (the task then ends by itself), else the thread.
-  // Returns at once; the task's ended report follows.
+  // Cancel: the task's token stops, and a running upload pool is woken to see it. Returns at
+  // once; the task's ended report follows.
   void abort();
 
   bool keep_going() override { return PausableThread::keep_going(); }

@@ -95,7 +95,7 @@ int run_driver(const std::vector<std::string>& argv, const std::string& semaphor
     tv::release_semaphore(semaphore);
     result = wizard.run();
   }
-  tv::end_run(ctx.log(), [&] {
+  tv::end_run(ctx, [&] {
     if (!run_configurator) return;
     CConfigurator configurator(nullptr, ctx, package);
     configurator.ShowModal();

@@ -33,6 +33,7 @@ struct CFTPClient::Call {
 
     CFTPClient& c;
     CURL* h = nullptr;
+    CURLM* multi = nullptr;
     bool temporary = false;
     ReplyCapture temp_reply;
     ReplyCapture* reply = nullptr;

@@ -171,22 +171,71 @@ void split_url(const std::string& url, std::string& origin, std::string& path) {
 
 // ---- Call -----------------------------------------------------------------
 
+namespace {
+
+// The handle is driven here rather than by curl_easy_perform, whose wait sleeps a whole second
+// whenever the library has neither a socket nor a timer to wait on. 7.88 is in that state
+// after an EPSV reply that arrived at once (the data connection's socket does not exist yet),
+// which on a quick server cost a second per file.
+constexpr int kIdleWaitMs = 1;
+constexpr int kLongestWaitMs = 1000;
+
+CURLcode drive(CURLM* multi, CURL* easy) {
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK) return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_OK;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            result = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+        if (running == 0) break;
+        long wait = -1;
+        curl_multi_timeout(multi, &wait);
+        fd_set r, w, e;
+        FD_ZERO(&r);
+        FD_ZERO(&w);
+        FD_ZERO(&e);
+        int max_fd = -1;
+        curl_multi_fdset(multi, &r, &w, &e, &max_fd);
+        if (max_fd < 0 && (wait < 0 || wait > kIdleWaitMs)) wait = kIdleWaitMs;
+        if (wait < 0 || wait > kLongestWaitMs) wait = kLongestWaitMs;
+        if (wait > 0) curl_multi_poll(multi, nullptr, 0, int(wait), nullptr);
+    }
+    int left = 0;
+    while (CURLMsg* m = curl_multi_info_read(multi, &left))
+        if (m->msg == CURLMSG_DONE && m->easy_handle == easy) result = m->data.result;
+    curl_multi_remove_handle(multi, easy);
+    return result;
+}
+
+}  // namespace
+
 CFTPClient::Call::Call(CFTPClient& client, bool keep) : c(client) {
     transfer_global_init();
-    if (keep && c.handle_) {
+    if (keep && c.handle_ && c.multi_) {
         h = c.handle_;
+        multi = static_cast<CURLM*>(c.multi_);
         reply = &c.reply_;
     } else {
         h = curl_easy_init();
+        multi = curl_multi_init();
         temporary = true;
         reply = &temp_reply;
+        if (!multi && h) {
+            curl_easy_cleanup(h);
+            h = nullptr;
+        }
     }
 }
 
 CFTPClient::Call::~Call() {
     if (!h) return;
-    curl_easy_reset(h);  // clears every option, keeps the connection
-    if (temporary) curl_easy_cleanup(h);
+    curl_easy_reset(h);  // clears every option; the multi handle keeps the connection
+    if (!temporary) return;
+    // The connection goes with the multi handle, which calls the handle's socket callbacks.
+    curl_multi_cleanup(multi);
+    curl_easy_cleanup(h);
 }
 
 void CFTPClient::Call::common(const std::string& target, bool upload, bool carries_data,
@@ -317,7 +366,7 @@ void CFTPClient::Call::progress_to(CTransferListener* listener) {
 
 int CFTPClient::Call::perform() {
     if (reply) reply->user_sent = false;
-    int r = after_tls(curl_easy_perform(h));
+    int r = after_tls(drive(multi, h));
     long code = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
     c.last_result_ = r;
@@ -353,11 +402,15 @@ CFTPClient::~CFTPClient() { Close(); }
 bool CFTPClient::Open() {
     transfer_global_init();
     if (!handle_) handle_ = curl_easy_init();
-    return handle_ != nullptr;
+    if (!multi_) multi_ = curl_multi_init();
+    return handle_ != nullptr && multi_ != nullptr;
 }
 
 bool CFTPClient::Close() {
+    // The kept connection lives in the multi handle and closes with it.
+    if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
     if (handle_) curl_easy_cleanup(handle_);
+    multi_ = nullptr;
     handle_ = nullptr;
     reply_.clear();
     entry_origin_.clear();

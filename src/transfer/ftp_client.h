@@ -167,6 +167,7 @@ private:
     // library keeps it with each connection.
     std::unique_ptr<TlsWatch> tls_;
     void* handle_ = nullptr;             // CURL*; owned
+    void* multi_ = nullptr;              // CURLM* that drives handle_ and keeps its connection
     std::string buffer_;
     std::size_t read_position_ = 0;
     CUploadSource* source_ = nullptr;    // not owned

@@ -56,9 +56,13 @@ TEST(CheckAccount, CleanAccountPreparesTheTarget) {
 
   const std::string wp = "shop/" + a.rig.ctx->work_folder_name();
   const auto& folders = a.rig.ctx->created_folders.items();
-  ASSERT_EQ(folders.size(), 4u);
-  EXPECT_EQ(folders[0].path, "shop");
+  ASSERT_EQ(folders.size(), 5u);
+  // The typed FTP folder did not exist: made by this run, below the login folder.
+  EXPECT_EQ(folders[0].path, "site");
+  EXPECT_EQ(folders[0].settings.ftp_dir, "");
   EXPECT_FALSE(folders[0].temporary);
+  EXPECT_EQ(folders[1].path, "shop");
+  EXPECT_FALSE(folders[1].temporary);
   for (const char* p : {"", "/tmp", "/modetestdir"}) {
     auto it = std::find_if(folders.begin(), folders.end(), [&](auto& i) { return i.path == wp + p; });
     ASSERT_NE(it, folders.end()) << p;

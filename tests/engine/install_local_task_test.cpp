@@ -206,10 +206,13 @@ TEST(EngineTasks, TaskSevenEndsWithoutReport) {
   test::RecordingEngineListener& l = p.l;
   ASSERT_TRUE(ctx.start_task(EngineTask::none));
   ASSERT_TRUE(wait_until([&] { return ctx.running_tasks() == 0; }));
-  // A package without a known files format: install_local ends silently after its status.
+  // A files section of no known format is damage: install_local reports it after its status.
   ASSERT_TRUE(ctx.start_install_local());
   ASSERT_TRUE(wait_until([&] { return ctx.running_tasks() == 0; }));
-  EXPECT_EQ(l.calls(), (std::vector<std::string>{"status 2"}));
+  const std::vector<std::string> calls = l.calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], "status 2");
+  EXPECT_EQ(calls[1].rfind("error 250 0 0 -1 The installation file is damaged", 0), 0u) << calls[1];
 }
 
 // The plain start gives a task what the context owns for it, and refuses one that needs a

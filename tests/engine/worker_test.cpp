@@ -133,33 +133,46 @@ TEST(WorkerThread, QuestionsAreAnsweredThroughAnswerTasks) {
 }
 
 struct FakePool : UploadPoolControl, test::Recorder {
-  void pause() override { add("pause"); }
-  void resume() override { add("resume"); }
   void cancel() override { add("cancel"); }
   void set_throttle(int kbps) override { add("throttle " + std::to_string(kbps)); }
 };
 
-TEST(WorkerThread, PoolTakesPauseResumeAbortAndSpeedHint) {
+// Pause and resume go to the task's one token (the pool's connections obey it); the pool gets
+// the speed hint, and the cancel stops the task and wakes the pool to see it.
+TEST(WorkerThread, PoolTakesSpeedHintAndCancelTheTaskTokenTakesPause) {
   auto pool = std::make_unique<FakePool>();
   FakePool* seen = pool.get();
-  std::counting_semaphore<1> release_task{0};
-  std::atomic<bool> pool_set{false};
+  std::binary_semaphore looked{0}, finish{0};
+  std::atomic<bool> pool_set{false}, paused_seen{false}, looked_done{false}, going_at_end{true};
+  test::LifeRecorder life;
   TaskRunner runner;
+  runner.set_life_listener(&life);
   ASSERT_TRUE(runner.start(make(EngineTask::upload_package, [&](InstallerWorkerThread& w) {
     w.set_upload_pool(std::move(pool));
     pool_set = true;
-    release_task.acquire();
-    EXPECT_TRUE(w.keep_going());  // the pool answered the pause; the thread itself never stopped
+    looked.acquire();
+    paused_seen = w.paused();
+    looked_done = true;
+    finish.acquire();
+    going_at_end = w.keep_going();
     w.clear_upload_pool();
   })));
   ASSERT_TRUE(wait_until([&] { return pool_set.load(); }));
   runner.request_pause();
-  runner.request_resume();
+  // The task waits inside its pool's job: the pause is reported at once.
+  EXPECT_TRUE(life.has("paused 1"));
+  looked.release();
+  ASSERT_TRUE(wait_until([&] { return looked_done.load(); }));
   runner.speed_hint(64);
+  runner.request_resume();
   runner.request_cancel();
-  EXPECT_EQ(seen->calls(), (std::vector<std::string>{"pause", "resume", "throttle 64", "cancel"}));
-  release_task.release();
+  // Read while the task still owns the pool.
+  EXPECT_EQ(seen->calls(), (std::vector<std::string>{"throttle 64", "cancel"}));
+  finish.release();
   EXPECT_TRUE(wait_until([&] { return runner.running_count() == 0; }));
+  EXPECT_TRUE(paused_seen.load());
+  EXPECT_FALSE(going_at_end.load()) << "the cancel stops the task itself";
+  EXPECT_TRUE(life.has("ended 1 cancelled"));
 }
 
 TEST(WorkerThread, RemovalResultReachesTheRemovalListenerAtExit) {

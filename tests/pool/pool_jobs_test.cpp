@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <set>
 
+#include "engine/pool/owned_pool.h"
+#include "engine/task_runner.h"
 #include "pool_fixture.h"
 
 namespace tv::test {
@@ -197,6 +199,57 @@ TEST(PoolJobs, AbortWhilePausedEndsWithoutReport) {
   EXPECT_EQ(m.h.listener.calls().size(), 0u);
   EXPECT_FALSE(m.h.log.journal().was_created(kKindFtp, "pkg/big.bin"));
   EXPECT_LT(tvtest::TempDir::read_file(m.h.ftp.root() + "/pkg/big.bin").size(), m.data.size());
+}
+
+// A pause that lands after the task has started but before its pool exists, then a resume
+// or a cancel once the pool runs: the task has one token, which the pool's connections obey,
+// so the upload neither freezes nor outlives the cancel.
+TEST(PoolJobs, PauseBeforeThePoolExistsIsLiftedByTheResumeOrCancelThatFollows) {
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancel" : "resume");
+    PoolHarness h;
+    h.set_archive(numbered_files(12, "f", 4000));
+    // Reports back to the task's token at every block, as the upload task's progress does.
+    struct TaskProgress : PoolProgress {
+      InstallerWorkerThread* worker = nullptr;
+      bool OnProgress(double, double, double, double, const std::string&, int, int) override {
+        return !worker->keep_going();
+      }
+    } progress;
+    std::binary_semaphore started{0}, go_on{0};
+    std::atomic<int> result{-1};
+    auto body = [&](InstallerWorkerThread& worker) {
+      progress.worker = &worker;
+      started.release();
+      go_on.acquire();  // the test's hold: the pause lands here
+      PoolSetup setup;
+      setup.progress = &progress;
+      setup.listener = &h.listener;
+      setup.log = &h.log;
+      setup.base_path = h.base_path;
+      result = run_with_pool(worker, setup, [&](UploadPool& pool) { return h.upload(pool, 3); });
+    };
+    LifeRecorder life;
+    TaskRunner runner;
+    runner.set_life_listener(&life);
+    ASSERT_TRUE(runner.start(std::make_unique<InstallerWorkerThread>(nullptr, EngineTask::upload_package, body)));
+    started.acquire();
+    runner.request_pause();
+    go_on.release();
+    ASSERT_TRUE(tvtest::wait_until([&] { return life.has("paused 1"); }, 30s)) << "the connections hold";
+    if (cancel)
+      runner.request_cancel();
+    else
+      runner.request_resume();
+    ASSERT_TRUE(tvtest::wait_until([&] { return life.has("ended 1"); }, 60s))
+        << "the upload froze: " << h.log_text();
+    EXPECT_EQ(result.load(), cancel ? 0 : 1);
+    EXPECT_EQ(life.has("ended 1 cancelled"), cancel);
+    if (!cancel) {
+      for (const auto& f : numbered_files(12, "f", 4000))
+        EXPECT_EQ(tvtest::TempDir::read_file(h.ftp.root() + "/pkg/" + f.name.substr(4)), f.data);
+    }
+  }
 }
 
 }  // namespace

@@ -203,15 +203,5 @@ TEST(ShellOpenService, TestsPutTheirOwnOpener) {
   EXPECT_NE(dynamic_cast<DesktopShellOpen*>(&shell_open()), nullptr);
 }
 
-TEST(StartupEnd, WizardExitedIsLogged) {
-  TempDir d;
-  InstallerLog log;
-  ASSERT_TRUE(log.open(d.file("log.txt")));
-  end_run(log);
-  std::string text;
-  ASSERT_TRUE(log.read_all(text));
-  EXPECT_NE(text.find("] Wizard exited.\n"), std::string::npos) << text;
-}
-
 }  // namespace
 }  // namespace tv

@@ -194,7 +194,8 @@ TEST(PackTool, UnknownFilesFormatExitsWithTwo) {
         tvtest::TempDir d;
         const std::string exe = d.file("p.exe");
         d.write("app/a.txt", "a");
-        ASSERT_EQ(run("build --from " + d.file("app") + " --info " + kSample + "/PACKAGE.json --out " + exe +
+        d.write("P.json", R"({"package_name": "P", "packager_version": "3.0", "archive_folder_name": "app"})");
+        ASSERT_EQ(run("build --from " + d.file("app") + " --info " + d.file("P.json") + " --out " + exe +
                           (zip ? " --zip" : ""), d).status, 0);
         std::string bytes = file_text(exe);
         const size_t n = bytes.size();

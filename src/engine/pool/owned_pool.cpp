@@ -19,7 +19,9 @@ std::vector<WorkItem> delete_items(const std::vector<JournalEntry>& entries,
 
 bool run_with_pool(InstallerWorkerThread& worker, const PoolSetup& setup,
                    const std::function<bool(UploadPool&)>& job) {
-  auto owned = std::make_unique<UploadPool>(setup);
+  PoolSetup with_token = setup;
+  with_token.control = &worker;
+  auto owned = std::make_unique<UploadPool>(with_token);
   UploadPool& pool = *owned;
   worker.set_upload_pool(std::move(owned));
   const bool ok = job(pool);

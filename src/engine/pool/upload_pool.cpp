@@ -8,6 +8,7 @@
 #include "platform/sem_guard.h"
 #include "transfer/ftp_error_text.h"
 #include "engine/pool/upload_pool_thread.h"
+#include "engine/task_control.h"
 
 namespace tv {
 
@@ -315,6 +316,7 @@ void UploadPool::report_error(TransferResult result, const std::string& text) {
 void UploadPool::pass_pause_gate() {
   pause_gate_.acquire();
   pause_gate_.release();
+  if (setup_.control && !setup_.control->keep_going()) stop_all(true);
 }
 
 bool UploadPool::forward_progress(double dt, double d, double ut, double u,

@@ -33,6 +33,7 @@ namespace tv {
 
 class InstallerLog;
 class CFTPThread;
+class TaskControl;
 
 // The upload task's progress sink, with the byte counters the pool keeps for it.
 class PoolProgress : public CTransferListener {
@@ -52,6 +53,9 @@ struct PoolSetup {
   EngineListener* listener = nullptr; // errors; not owned
   InstallerLog* log = nullptr;        // log lines and the creation journal; not owned
   std::string base_path;              // the package folder below the account's FTP folder
+  // The token of the task that runs the pool: its pause holds every connection at its next
+  // block and its stop ends the job. Not owned; none for a pool run on its own.
+  TaskControl* control = nullptr;
 };
 
 class UploadPool : public UploadPoolControl {
@@ -109,9 +113,8 @@ class UploadPool : public UploadPoolControl {
   // itself, so that no thread is left waiting on a gate of a broken ring.
   std::chrono::milliseconds error_time_limit{std::chrono::seconds(60)};
 
-  // UploadPoolControl (the worker thread's pause, resume, abort and speed hint).
-  void pause() override { Pause(); }
-  void resume() override { Resume(); }
+  // UploadPoolControl (the worker thread's cancel and speed hint; pause and resume go to the
+  // task's token, which the connections obey).
   // The page's cancel: every connection is told to stop, and the job ends by itself without
   // anyone waiting for it here.
   void cancel() override { stop_all(true); }
@@ -144,7 +147,8 @@ class UploadPool : public UploadPoolControl {
   void write_log(const std::string& line);
   // Several lines kept together in the log.
   void write_log_lines(const std::vector<std::string>& lines);
-  // Only the first error of a job is reported; it pauses the pool.
+  // Only the first error of a job is reported; it pauses the pool (its own hold, apart from
+  // the task's pause) until the page's answer stops it.
   void report_error(TransferResult result, const std::string& text);
   void pass_pause_gate();
   bool forward_progress(double dt, double d, double ut, double u, const std::string& label,

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "engine/install_context.h"
 #include "platform/message_catalog.h"
 #include "platform/translate.h"
 #include "state/installer_log.h"
@@ -106,9 +107,11 @@ LanguageChoice init_language(const std::string& program_folder, const std::strin
   return choice;
 }
 
-void end_run(InstallerLog& log, const std::function<void()>& after_wizard) {
-  log.write("Wizard exited.\n");
+void end_run(InstallContext& ctx, const std::function<void()>& after_wizard) {
+  ctx.log().write("Wizard exited.\n");
   if (after_wizard) after_wizard();
+  // No task may be inside the transfer library when it is cleaned up.
+  ctx.stop_tasks();
   // A report the user gave up on may still be ending its request (a few seconds at most); the
   // transfer library must not be shut down under it.
   ReportSender::wait_all(std::chrono::seconds(10));

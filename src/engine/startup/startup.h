@@ -9,6 +9,7 @@
 
 namespace tv {
 
+class InstallContext;
 class InstallerLog;
 
 // DRIVER INSTALLER VERSION_MAJOR VERSION_MINOR [UNUSED PRESETS]
@@ -66,8 +67,8 @@ std::string system_messages_locale();
 // choose_language, then the chosen catalog becomes the core's tr(). Returns the choice.
 LanguageChoice init_language(const std::string& program_folder, const std::string& default_language);
 
-// The end of a run: "Wizard exited." in the log and the transfer library cleaned up.
-// `after_wizard` (the configuration tool) runs between the two.
-void end_run(InstallerLog& log, const std::function<void()>& after_wizard = {});
+// The end of a run: "Wizard exited." in the log, every task of the context stopped, then the
+// transfer library cleaned up. `after_wizard` (the configuration tool) runs after the first.
+void end_run(InstallContext& ctx, const std::function<void()>& after_wizard = {});
 
 }  // namespace tv
