@@ -4,6 +4,7 @@
 
 #include "install_rig.h"
 #include "platform/record_store.h"
+#include "support/vsftpd_server.h"
 
 namespace tvtest {
 namespace {
@@ -187,6 +188,33 @@ TEST_F(TarvoloInstall, FreshRemoteInstall) {
   EXPECT_TRUE(steps.at("product_verified"));
   EXPECT_TRUE(steps.at("post_install_script"));
   EXPECT_FALSE(steps.at("product_configured"));
+}
+
+// A stock FTP server nobody here wrote, answering at loopback speed: the whole installation,
+// every file byte-identical, nothing of the run left behind.
+TEST_F(TarvoloInstall, WholeInstallationOntoVsftpd) {
+  const std::string why = VsftpdServer::unavailable_reason();
+  if (!why.empty()) GTEST_SKIP() << why;
+  std::map<std::string, std::string> small;
+  std::mt19937 rng(5);
+  for (int i = 0; i < 60; ++i) {
+    std::string data(200 + i * 37, '\0');
+    for (auto& c : data) c = static_cast<char>(rng());
+    small["app/d" + std::to_string(i % 6) + "/s" + std::to_string(i) + ".php"] = data;
+  }
+  Package pkg(4, 300000, false, false, small);
+  VsftpdServer ftp;
+  PhpServer web(ftp.root());
+  Installer run({pkg.installer(), "--ftp-host", "127.0.0.1", "--ftp-port", std::to_string(ftp.port()),
+                 "--ftp-user", ftp.user(), "--ftp-dir", "www", "--http-url", web.url("www/"),
+                 "--log-dir", logs.path(), "--yes"},
+                env(ftp.password()));
+  const RunResult r = run.finish();
+  ASSERT_EQ(r.status, 0) << r.out << r.err << ftp.log_text();
+  expect_installed(pkg, ftp.root() + "/www");
+  EXPECT_NE(r.out.find("POST-INSTALL-RAN"), std::string::npos) << r.out;
+  EXPECT_TRUE(work_folders(ftp.root() + "/www/app").empty());
+  EXPECT_TRUE(saved_steps().at("package_uploaded"));
 }
 
 // The web server cannot fetch the loader itself and says so quietly: the chain starts the
