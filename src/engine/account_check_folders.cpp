@@ -72,19 +72,22 @@ bool AccountCheck::create_remote_folders(std::string& text) {
   return true;
 }
 
+// MKD first: a new folder costs one round trip, and only a refused MKD asks whether the folder
+// is there already (entering it first cost three for every new folder).
 bool AccountCheck::create_remote_folder(const std::string& path, bool temporary,
                                         std::string& text) {
+  if (ftp_.FTPMkDir(account_url_, path, true).ok()) {
+    add_folder(path, temporary);
+    return true;
+  }
+  const std::string refused = ftp_.GetLastCurlError();
   if (ftp_.FTPChangeDir(account_url_, path, true).ok()) {
     log("Directory already exists : " + path);
     return true;
   }
-  if (!ftp_.FTPMkDir(account_url_, path, true).ok()) {
-    log("Directory creation failed : " + path);
-    text = ftp_.GetLastCurlError();
-    return false;
-  }
-  add_folder(path, temporary);
-  return true;
+  log("Directory creation failed : " + path);
+  text = refused;
+  return false;
 }
 
 // Servers differ in whether SITE chmod takes a quoted path; the first try on the tmp folder
@@ -133,13 +136,13 @@ void AccountCheck::create_ftp_folder_path() {
 
 void AccountCheck::create_mode_test_folder() {
   const std::string path = mode_test_path(s_);
-  if (ftp_.FTPChangeDir(account_url_, path, true).ok()) return;
-  log("Creating modetest directory at: " + path);
-  if (!ftp_.FTPMkDir(account_url_, path, true).ok()) {
-    log("Test directory creation failed : " + path);
+  if (ftp_.FTPMkDir(account_url_, path, true).ok()) {
+    log("Creating modetest directory at: " + path);
+    add_folder(path, true);
     return;
   }
-  add_folder(path, true);
+  if (ftp_.FTPChangeDir(account_url_, path, true).ok()) return;
+  log("Test directory creation failed : " + path);
 }
 
 bool AccountCheck::create_local_folders(std::string& text) {

@@ -55,6 +55,8 @@ class UploadTask {
     s.listener = ctx_.listener();
     s.log = &ctx_.log();
     s.base_path = worker_.settings().package_folder_name;
+    // The work folder lies inside the package folder.
+    s.package_folder_exists = worker_.state().flags().work_folders_created;
     return s;
   }
   int connections() const { return multi_connection_ ? ctx_.connections() : 1; }

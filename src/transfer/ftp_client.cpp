@@ -304,6 +304,13 @@ bool CFTPClient::Call::secure(CURL* handle, bool active_wanted) {
                 : mode == FtpSecurity::tls_required || tls_server_seen(server)
                     ? long(CURLUSESSL_ALL)
                     : long(CURLUSESSL_TRY);
+    // A server that refused TLS earlier in this run refuses it again: asking on every new
+    // connection (AUTH TLS, then AUTH SSL) only costs two round trips each time. A kept
+    // connection keeps the level it was opened with, or the library would open another.
+    const bool kept_try = !temporary && c.kept_tls_server_ == server &&
+                          c.kept_tls_level_ == long(CURLUSESSL_TRY);
+    if (tls_level == long(CURLUSESSL_TRY) && plain_login_seen(server) && !kept_try)
+        tls_level = long(CURLUSESSL_NONE);
     bool active = active_wanted;
     if (active && tls_level != long(CURLUSESSL_NONE) && !active_mode_keeps_tls()) {
         // A server known to refuse TLS may still have its active mode; with encryption the
@@ -312,6 +319,10 @@ bool CFTPClient::Call::secure(CURL* handle, bool active_wanted) {
             tls_level = long(CURLUSESSL_NONE);
         else
             active = false;
+    }
+    if (!temporary) {
+        c.kept_tls_server_ = server;
+        c.kept_tls_level_ = tls_level;
     }
     curl_easy_setopt(handle, CURLOPT_USE_SSL, tls_level);
     if (tls_level == long(CURLUSESSL_NONE)) return active;
@@ -418,6 +429,8 @@ bool CFTPClient::Close() {
     last_origin_.clear();
     last_dir_.clear();
     last_absolute_ = false;
+    kept_tls_server_.clear();
+    kept_tls_level_ = -1;
     return true;
 }
 

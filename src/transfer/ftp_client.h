@@ -168,6 +168,9 @@ private:
     std::unique_ptr<TlsWatch> tls_;
     void* handle_ = nullptr;             // CURL*; owned
     void* multi_ = nullptr;              // CURLM* that drives handle_ and keeps its connection
+    // The encryption level the kept connection was asked for last, and for which server.
+    std::string kept_tls_server_;
+    long kept_tls_level_ = -1;
     std::string buffer_;
     std::size_t read_position_ = 0;
     CUploadSource* source_ = nullptr;    // not owned

@@ -115,7 +115,11 @@ std::string read_logs(const std::string& dir) {
 // Package files stored so far (the helper scripts are stored too, under other names).
 int package_stors(const FtpServer& ftp) {
   int n = 0;
-  for (const auto& line : ftp.command_lines()) n += line.rfind("STOR f", 0) == 0;
+  for (const auto& line : ftp.command_lines()) {
+    // Named from inside its folder or by its whole path: the file name starts with "f".
+    if (line.rfind("STOR ", 0) != 0) continue;
+    n += line.compare(line.find_last_of(" /") + 1, 1, "f") == 0;
+  }
   return n;
 }
 

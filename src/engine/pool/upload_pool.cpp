@@ -90,6 +90,7 @@ bool UploadPool::RunUpload(int connections, const SettingsSnapshot& settings, bo
   taken_files_ = 0;
   current_.clear();
   folders_.clear();
+  if (setup_.package_folder_exists && !setup_.base_path.empty()) folders_[setup_.base_path + "/"] = 1;
   files_going_ = false;
   if (setup_.progress) setup_.progress->OnStage(status::folder_structure);
   run_threads(connections, kUpload, delete_first, true);

@@ -53,6 +53,8 @@ struct PoolSetup {
   EngineListener* listener = nullptr; // errors; not owned
   InstallerLog* log = nullptr;        // log lines and the creation journal; not owned
   std::string base_path;              // the package folder below the account's FTP folder
+  // The account check made or found the package folder in this run: no connection tries it.
+  bool package_folder_exists = false;
   // The token of the task that runs the pool: its pause holds every connection at its next
   // block and its stop ends the job. Not owned; none for a pool run on its own.
   TaskControl* control = nullptr;

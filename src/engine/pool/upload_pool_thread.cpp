@@ -73,6 +73,9 @@ void CFTPThread::report_whole_file(int64_t size) {
 // ---------------------------------------------------------------- upload
 
 void CFTPThread::run_upload() {
+  // Logging in costs several round trips: made while the thread waits for its first turn,
+  // not after it. A failure here shows again, and is reported, at the first real command.
+  if (!pool_.stopping()) client_.FTPChangeDir(account_folder_url(pool_.template_), "", true);
   for (;;) {
     wake_.acquire();
     if (pool_.stopping()) return;
