@@ -16,7 +16,7 @@ work=$(mktemp -d /tmp/tarvolo-bench-install.XXXXXX)
 chmod 755 "$work"
 pids=()
 stop_all() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; }
-trap 'stop_all; rm -rf "$work"' EXIT
+trap 'stop_all; [ -n "${BENCH_KEEP:-}" ] || rm -rf "$work"' EXIT
 
 free_port() { /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 wait_port() {
@@ -128,7 +128,9 @@ theirs() {
 same() { diff -r "$src/app/shop" "$ftp_root/www/shop" >/dev/null && echo identical || echo DIFFERENT; }
 
 kinds=(fixture)
+[ -n "${BENCH_KINDS:-}" ] && read -r -a only <<<"$BENCH_KINDS"
 if [ "$(id -u)" = 0 ] && [ -x /usr/sbin/vsftpd ]; then kinds=(vsftpd fixture); else echo "(not root: vsftpd skipped)"; fi
+[ -n "${only:-}" ] && kinds=("${only[@]}")
 echo "package: $files files of 0.5 KB in 10 folders; $rounds rounds each"
 printf '%-8s %6s  %-34s %-34s %s\n' server delay "tarvolo-install (whole run), s" "lftp mirror -R --parallel=5, s" "median ratio"
 for kind in "${kinds[@]}"; do
