@@ -44,13 +44,18 @@ sample, out = sys.argv[1], sys.argv[2]
 j = json.load(open(sample + "/PACKAGE.json"))
 for k in ["license", "readme", "intro_file", "images", "catalogs", "config_files", "manual_permissions", "modes"]:
     j.pop(k, None)
-j.update({"archive_folder_name": "shop", "post_install_script_path": "", "launch_page_path": "d0/f0.php",
+j.update({"archive_folder_name": "shop", "post_install_script_path": "", "launch_page_path": "",
           "intro_file_offered": False})
 for k in ["utility_file_1", "utility_file_2", "setup_script", "encoded_test_file"]:
     j[k]["file"] = sample + "/" + j[k]["file"]
-json.dump(j, open(out, "w"))
+json.dump(j, open(out + "-ftp.json", "w"))
+# With a launch page the installer needs the web server: the web test and its 21 server probes.
+j["launch_page_path"] = "d0/f0.php"
+json.dump(j, open(out + "-web.json", "w"))
 PY
-"$pack" build --from "$src/app" --info "$work/PACKAGE.json" --out "$work/setup.exe" >/dev/null
+for checks in ftp web; do
+  "$pack" build --from "$src/app" --info "$work/PACKAGE.json-$checks.json" --out "$work/setup-$checks.exe" >/dev/null
+done
 
 # Starts the server kind ($1: vsftpd or fixture) on a fresh root with reply delay $2 ms;
 # sets ftp_port (what the clients dial), ftp_user, ftp_pass, ftp_root.
@@ -110,7 +115,7 @@ clear_www() { find "$ftp_root/www" -mindepth 1 -delete; }
 ours() {
   local rec="$work/rec-$RANDOM$RANDOM"
   local t0; t0=$(now)
-  TARVOLO_RECORD_USER_DIR="$rec" TARVOLO_FTP_PASSWORD="$ftp_pass" "$install" "$work/setup.exe" \
+  TARVOLO_RECORD_USER_DIR="$rec" TARVOLO_FTP_PASSWORD="$ftp_pass" "$install" "$work/setup-$checks.exe" \
     --ftp-host 127.0.0.1 --ftp-port "$ftp_port" --ftp-user "$ftp_user" --ftp-dir www \
     --http-url "http://127.0.0.1:$web_port/www/" --log-dir "$work/logs" --yes >"$work/ours.out" 2>&1 \
     || { cat "$work/ours.out" >&2; exit 1; }
@@ -132,9 +137,11 @@ kinds=(fixture)
 if [ "$(id -u)" = 0 ] && [ -x /usr/sbin/vsftpd ]; then kinds=(vsftpd fixture); else echo "(not root: vsftpd skipped)"; fi
 [ -n "${only:-}" ] && kinds=("${only[@]}")
 echo "package: $files files of 0.5 KB in 10 folders; $rounds rounds each"
-printf '%-8s %6s  %-34s %-34s %s\n' server delay "tarvolo-install (whole run), s" "lftp mirror -R --parallel=5, s" "median ratio"
+echo "checks: ftp = account check only (no page needs the web server); web = also the web test"
+printf '%-8s %6s %-6s %-26s %-26s %s\n' server delay checks "tarvolo-install (whole), s" "lftp mirror -R -P 5, s" "median ratio"
 for kind in "${kinds[@]}"; do
   for delay in 0 20; do
+   for checks in ftp web; do
     start_server "$kind" "$delay"
     a=(); b=()
     for _ in $(seq "$rounds"); do
@@ -143,8 +150,9 @@ for kind in "${kinds[@]}"; do
     done
     ma=$(printf '%s\n' "${a[@]}" | sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}')
     mb=$(printf '%s\n' "${b[@]}" | sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}')
-    printf '%-8s %4s ms  %-34s %-34s %.2fx  (%s, %s)\n' "$kind" "$delay" \
+    printf '%-8s %4s ms %-6s %-26s %-26s %.2fx  (%s, %s)\n' "$kind" "$delay" "$checks" \
       "$(printf '%.2f ' "${a[@]}")" "$(printf '%.2f ' "${b[@]}")" "$(awk -v a="$ma" -v b="$mb" 'BEGIN {print a / b}')" "$ok_a" "$ok_b"
     stop_all; pids=()
+   done
   done
 done

@@ -3,6 +3,7 @@
 // already used, the package, work and tmp folders, and the two utility files. What it finds
 // goes into the task's findings (capabilities, the clash, the work-folder flag); what it makes
 // into the context's guarded lists of created items.
+#include <set>
 #include <string>
 
 #include "engine/listeners.h"
@@ -57,6 +58,8 @@ class AccountCheck {
   TaskControl& control_;
   CheckListener& listener_;
   SettingsSnapshot s_;
+  // Folders this check made on the server, not removed since.
+  std::set<std::string> made_here_;
   ServerCaps caps_;
   CFTPClient ftp_;
   std::string account_url_;  // carries the FTP password: never logged

@@ -76,7 +76,13 @@ bool AccountCheck::create_remote_folders(std::string& text) {
 // is there already (entering it first cost three for every new folder).
 bool AccountCheck::create_remote_folder(const std::string& path, bool temporary,
                                         std::string& text) {
+  // Made by this check a moment ago (the second round after the capability test): still there.
+  if (made_here_.count(path) && ctx_.created_folders.contains(path)) {
+    log("Directory already exists : " + path);
+    return true;
+  }
   if (ftp_.FTPMkDir(account_url_, path, true).ok()) {
+    made_here_.insert(path);
     add_folder(path, temporary);
     return true;
   }
