@@ -151,8 +151,9 @@ TEST_F(ConfigFiles, RemoteSaveIsWholeOrNotAtAll) {
           << c.name << ": " << listener.calls().back();
       EXPECT_EQ(ctx->package().config_files[0].content, old_text) << c.name;
       // Only a server that cannot rename may be left with a part of the file.
-      if (std::string(c.message).find("incomplete") == std::string::npos)
+      if (std::string(c.message).find("incomplete") == std::string::npos) {
         EXPECT_EQ(now, old_text) << c.name;
+      }
     }
     EXPECT_FALSE(fs::exists(base + ".config.php.tarvolo-new")) << c.name;
     const auto lines = server.command_lines();

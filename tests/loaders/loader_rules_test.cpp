@@ -97,8 +97,10 @@ TEST(LoaderArchiveCheck, OnlyPlainEntriesBelowTheLoaderFolder) {
     std::string reason;
     int64_t total = -1;
     EXPECT_EQ(archive.check(reason, &total), c.ok) << (c.files.empty() ? "" : c.files.back().name);
-    if (c.ok) EXPECT_EQ(total, 2);  // two one-byte files
+    if (c.ok) {
+      EXPECT_EQ(total, 2);  // two one-byte files
     else EXPECT_FALSE(reason.empty());
+    }
   }
 }
 

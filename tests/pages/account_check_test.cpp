@@ -93,10 +93,11 @@ TEST(AccountCheckDriver, DetectionResultAndItsLogLine) {
     check.start();
     EXPECT_EQ(apply(check, c.ok ? "web 1" : "web 0"), "passed");
     EXPECT_EQ(check.detection_ok(), c.ok);
-    if (*c.line)
+    if (*c.line) {
       EXPECT_TRUE(r.rig.logged(c.line));
-    else
+    } else {
       EXPECT_FALSE(r.rig.logged("HTTP settings detection callback"));
+    }
   }
 }
 

@@ -263,10 +263,14 @@ TEST_F(Tool, CloseWithEachAnswer) {
       s = pump(t);
     }
     EXPECT_EQ(s.end, c.ended) << c.name;
-    if (s.end) EXPECT_TRUE(s.end_ok) << c.name;
+    if (s.end) {
+      EXPECT_TRUE(s.end_ok) << c.name;
+    }
     EXPECT_EQ(local.read("shop/config.php"), c.saved ? "<?php $db = 'x';" : kShipped) << c.name;
     // Not every file is configured (mail.ini is as shipped): the step stays off.
-    if (s.end) EXPECT_TRUE(t.finish(s.end_ok));
+    if (s.end) {
+      EXPECT_TRUE(t.finish(s.end_ok));
+    }
     EXPECT_FALSE(rig.ctx->step(Step::product_configured)) << c.name;
     drop_reports();
   }
@@ -339,7 +343,9 @@ TEST_F(Tool, FailuresAskAndRestartTheRightTask) {
     EXPECT_TRUE(tool.busy()) << c.name;
     s = tool.on_event(report(ChainEvent::ended, 0));
     EXPECT_EQ(s.ask, c.ask) << c.name;
-    if (c.ask == Ask::retry) EXPECT_EQ(s.question, "It broke.\n\nRetry?") << c.name;
+    if (c.ask == Ask::retry) {
+      EXPECT_EQ(s.question, "It broke.\n\nRetry?") << c.name;
+    }
     EXPECT_FALSE(tool.busy()) << c.name;
     s = c.ask == Ask::retry ? tool.retry_answered(true) : tool.login_answered(true, "new pw");
     const TaskId restarted = tool.task();
@@ -355,7 +361,9 @@ TEST_F(Tool, FailuresAskAndRestartTheRightTask) {
       if (e.kind == ChainEvent::done && e.task == restarted) break;
     }
     EXPECT_EQ(e.completion, c.restarted) << c.name;
-    if (c.ask == Ask::ftp_password) EXPECT_EQ(rig.ctx->settings().ftp_password, "new pw");
+    if (c.ask == Ask::ftp_password) {
+      EXPECT_EQ(rig.ctx->settings().ftp_password, "new pw");
+    }
   }
   // No to the retry question, or Cancel in the login dialog, ends the tool as cancelled.
   for (int code : {9, 243}) {

@@ -62,8 +62,9 @@ TEST(PoolWaves, LargePackageEveryFolderAfterEverythingBelowIt) {
     }
     for (size_t j = 0; j < items.size(); ++j)
       if (j != i && items[j].path.rfind(items[i].path, 0) == 0 &&
-          items[j].path != items[i].path)
+          items[j].path != items[i].path) {
         ASSERT_LT(waves[j], waves[i]) << items[i].path << " " << items[j].path;
+      }
   }
 }
 

@@ -96,8 +96,11 @@ TEST_P(SampleRoundTrip, EveryFieldAndEntryComesBack) {
             ASSERT_TRUE(got) << key;
             EXPECT_EQ(got->get("name")->str, want.get("name")->str) << key;
             std::string body = file_text(kSample + "/" + want.get("file")->str);
-            if (got->get("text")) EXPECT_EQ(got->get("text")->str, body) << key;
-            else EXPECT_EQ(got->get("size")->num, double(body.size())) << key;
+            if (got->get("text")) {
+              EXPECT_EQ(got->get("text")->str, body) << key;
+            } else {
+              EXPECT_EQ(got->get("size")->num, double(body.size())) << key;
+            }
         }
     }
     ASSERT_EQ(pkg.get("config_files")->items.size(), 1u);
@@ -121,10 +124,15 @@ TEST_P(SampleRoundTrip, EveryFieldAndEntryComesBack) {
         EXPECT_EQ(entries[i].get("size")->num, double(data.size())) << name;
         EXPECT_EQ(entries[i].get("sha256")->str, digest(EVP_sha256(), data)) << name;
         std::string perms = entries[i].get("permissions")->str;
-        if (zip) EXPECT_EQ(perms, "");
-        else if (name == "guestbook/config.php") EXPECT_EQ(perms, "666");
-        else if (name == "guestbook/data/") EXPECT_EQ(entries[i].get("mode_text")->str, "drwxrwxrwt ");
-        else EXPECT_EQ(perms, folder ? "755" : "644") << name;
+        if (zip) {
+          EXPECT_EQ(perms, "");
+        } else if (name == "guestbook/config.php") {
+          EXPECT_EQ(perms, "666");
+        } else if (name == "guestbook/data/") {
+          EXPECT_EQ(entries[i].get("mode_text")->str, "drwxrwxrwt ");
+        } else {
+          EXPECT_EQ(perms, folder ? "755" : "644") << name;
+        }
     }
     const auto& langs = j.get("languages")->items;
     ASSERT_EQ(langs.size(), 2u);
