@@ -165,13 +165,17 @@ struct MidFile {
   std::string data = std::string(1 << 20, 'z');
   std::unique_ptr<UploadPool> pool;
   std::atomic<bool> paused{false};
+  std::atomic<int> calls_at_pause{0};
   std::future<bool> run;
 
   MidFile() {
     h.set_archive({{"app/big.bin", data}});
     pool = h.make_pool();
     h.progress.hook = [this](double uploaded) {
-      if (uploaded > static_cast<double>(data.size() / 2) && !paused.exchange(true)) pool->Pause();
+      if (uploaded > static_cast<double>(data.size() / 2) && !paused.exchange(true)) {
+        calls_at_pause = h.progress.calls.load();
+        pool->Pause();
+      }
     };
     run = run_async([this] { return h.upload(*pool, 2); });
   }
@@ -180,11 +184,12 @@ struct MidFile {
 TEST(PoolJobs, PauseHoldsTheTransferAndResumeFinishesIt) {
   MidFile m;
   ASSERT_TRUE(tvtest::wait_until([&] { return m.paused.load(); }, 20s));
-  // Once held, no report gets through; a short look is enough to see it stand still.
-  std::this_thread::sleep_for(100ms);
-  const int calls = m.h.progress.calls.load();
+  // Once held, no report gets through: at most the one each of the two connections had
+  // under way when the pause came, however long the look (a running transfer reports far
+  // more than that meanwhile).
   std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(m.h.progress.calls.load(), calls);
+  EXPECT_LE(m.h.progress.calls.load(), m.calls_at_pause.load() + 2);
+  EXPECT_LT(tvtest::TempDir::read_file(m.h.ftp.root() + "/pkg/big.bin").size(), m.data.size());
   m.pool->Resume();
   EXPECT_TRUE(m.run.get());
   EXPECT_EQ(tvtest::TempDir::read_file(m.h.ftp.root() + "/pkg/big.bin"), m.data);
