@@ -17,5 +17,12 @@ case 'debug': echo $flag(PHP_DEBUG); break;
 case 'test-url-open': echo $flag(ini_get('allow_url_fopen')); break;
 case 'test-gzip': echo $flag(function_exists('gzopen')); break;
 case 'extension-dir-exists': echo $flag(is_dir(ini_get('extension_dir'))); break;
+// The modes the FTP server gave a file it stored (this script) and a folder it made (the
+// installer's mode test folder beside it): files the package leaves at those need no chmod.
+case 'testmode':
+  clearstatcache();
+  $folder = $work . '/modetestdir';
+  echo (fileperms(__FILE__) & 0777) . ':' . (is_dir($folder) ? (fileperms($folder) & 0777) : 0);
+  break;
 default: echo '0';
 }
