@@ -52,6 +52,9 @@ class WizardPage_FTP_Account : public WizardChainPage {
   void normal_state(const tv::FtpAccount::View& view);
   // Something runs: nothing can be changed or clicked.
   void busy_state(const std::string& status);
+  // The cursor in `field` with its text selected; the first field open to typing when that
+  // one is not (none, or fixed on this visit).
+  void focus_field(tv::AccountCheck::Field field);
   void update_location_texts();
   void leaving(wxWizardEvent& event);
   void start_checks(const std::string& status);

@@ -35,6 +35,9 @@ class WizardPage_HTTP : public WizardChainPage {
 
  private:
   void shown();
+  // The address field, ready for typing after what it holds; the check box when the address
+  // is off; Next when nothing here can change.
+  void focus_first_field();
   void leaving(wxWizardEvent& event);
   void start_test();
   void on_report(const tv::ChainEvent& e);

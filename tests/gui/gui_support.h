@@ -33,6 +33,11 @@ void choose(wxRadioButton* radio);
 // build/screenshots/<name>.png of the top-level window; false when it could not be taken.
 bool screenshot(wxWindow* top, const std::string& name);
 
+// Whether a multi-line text shows a vertical scroll bar a user can see: one that is there
+// (the text goes on beyond the box), drawn as a bar and not as an overlay indicator that
+// appears only under a moving pointer. Asks the toolkit (GTK) itself.
+bool vertical_scroll_bar_shown(wxWindow* text);
+
 // Every shown control below `top` that is smaller than it needs (its best size) or reaches
 // outside its parent: "name (label): why". Empty when nothing is cut off.
 std::vector<std::string> clipped_controls(wxWindow* top);

@@ -134,8 +134,8 @@ TEST(TargetPages, InstallTypeLeadsToTheChosenTarget) {
   Wizard_Panel_Local_Remote* p = t.install_type()->panel();
   EXPECT_EQ(text(p->header->title()), "Installation Type");
   EXPECT_EQ(text(p->header->subtitle()), "Choose whether to perform a local or remote installation");
-  EXPECT_EQ(label(p->remote), "Install to a remote machine");
-  EXPECT_EQ(label(p->this_machine), "Install to this machine");
+  EXPECT_EQ(label(p->remote), "Install to a &remote machine");
+  EXPECT_EQ(label(p->this_machine), "Install to &this machine");
   EXPECT_EQ(p->remote->GetId(), 10004);
   EXPECT_EQ(p->this_machine->GetId(), 10005);
   EXPECT_NE(p->FindWindow(wxID_STATIC), nullptr);
@@ -248,7 +248,12 @@ TEST(TargetPages, LocalRoadCreatesTheFolderAndChecksIt) {
   EXPECT_EQ(p->folder->GetId(), 10002);
   EXPECT_EQ(p->location.change->GetId(), 10000);
   EXPECT_EQ(p->browse->GetId(), 10005);
-  EXPECT_FALSE(w.next_button()->IsEnabled()) << "no folder yet";
+  EXPECT_EQ(text(p->folder->GetValue()), t.home.dir().path() + "/public_html/")
+      << "a folder below the home is suggested";
+  EXPECT_TRUE(p->folder->IsEditable());
+  EXPECT_TRUE(w.next_button()->IsEnabled());
+  type(p->folder, "");
+  EXPECT_FALSE(w.next_button()->IsEnabled()) << "no folder";
   const std::string folder = root.file("site/app");
   type(p->folder, folder);
   EXPECT_TRUE(w.next_button()->IsEnabled());
