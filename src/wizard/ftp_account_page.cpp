@@ -250,6 +250,11 @@ void WizardPage_FTP_Account::start_checks(const std::string& status) {
 }
 
 void WizardPage_FTP_Account::on_report(const tv::ChainEvent& e) {
+  act_on(e);
+  if (report_handled) report_handled(e);
+}
+
+void WizardPage_FTP_Account::act_on(const tv::ChainEvent& e) {
   if (wizard_->frame().rollback_active()) return;
   if (removal_ != 0 && e.task == removal_ && e.kind == tv::ChainEvent::removal_done) {
     removal_ = 0;

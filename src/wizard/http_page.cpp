@@ -155,8 +155,9 @@ void WizardPage_HTTP::start_test() {
 }
 
 void WizardPage_HTTP::on_report(const tv::ChainEvent& e) {
-  if (wizard_->frame().rollback_active() || test_ == 0 || e.task != test_) return;
-  handle(e.kind == tv::ChainEvent::ended ? core_.test().on_task_ended() : tv::feed(core_.test(), e));
+  if (!wizard_->frame().rollback_active() && test_ != 0 && e.task == test_)
+    handle(e.kind == tv::ChainEvent::ended ? core_.test().on_task_ended() : tv::feed(core_.test(), e));
+  if (report_handled) report_handled(e);
 }
 
 void WizardPage_HTTP::handle(const tv::WebTest::Decision& d) {

@@ -52,6 +52,12 @@ void settle(int ms) {
   } while (std::chrono::steady_clock::now() < end);
 }
 
+void drain() {
+  wxTheApp->ProcessPendingEvents();
+  wxYield();
+  wxTheApp->ProcessPendingEvents();
+}
+
 bool wait_for(const std::function<bool()>& done, int timeout_ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (!done()) {
@@ -96,6 +102,16 @@ bool screenshot(wxWindow* top, const std::string& name) {
                            std::to_string(int(r.x * scale)) + "+" + std::to_string(int(r.y * scale));
   const int status = run({"import", "-window", "root", "-crop", crop, "+repage", path});
   return status == 0 && std::filesystem::exists(path) && std::filesystem::file_size(path) > 0;
+}
+
+bool mapped(wxWindow* window) {
+  using Flag = int (*)(void*);
+  const auto is_mapped = reinterpret_cast<Flag>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+  if (!is_mapped) {
+    ADD_FAILURE() << "the toolkit's gtk_widget_get_mapped is not there";
+    return false;
+  }
+  return window->GetHandle() && is_mapped(window->GetHandle());
 }
 
 bool vertical_scroll_bar_shown(wxWindow* text) {

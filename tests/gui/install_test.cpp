@@ -169,7 +169,7 @@ TEST(Install, LocalFromIntroToDone) {
   EXPECT_TRUE(w.next_button()->IsEnabled());
   EXPECT_FALSE(w.back_button()->IsEnabled());
   EXPECT_FALSE(w.cancel_button()->IsEnabled());
-  settle();
+  drain();  // a hint would come right after the page
   EXPECT_TRUE(script.shown.empty()) << "no permissions hint for a local installation";
   EXPECT_EQ(label(done->where_label(0)), "Installed in:");
   EXPECT_EQ(label(done->where_value(0)), folder + "/guestbook/");
@@ -499,7 +499,7 @@ TEST(Install, RefusedUploadReportedThenASecondRunContinues) {
   choose(intro->continue_install());
   intro->list()->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                               wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-  settle();
+  drain();
   EXPECT_TRUE(screenshot(&t.wizard(), "67-intro-continue"));
   t.next();
   ASSERT_EQ(t.shown(), PageId::ftp_account);

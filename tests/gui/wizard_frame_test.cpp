@@ -290,11 +290,10 @@ TEST(WizardFrame, RemovalResultArrivesQueuedOnTheMainThread) {
     }));
     // Waiting without delivering events: the task ends, its result stays queued.
     ASSERT_TRUE(tvtest::wait_until([&] { return ctx.running_tasks() == 0; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(calls, 0);
     if (adapter_gone) {
       rollback.reset();
-      settle(200);
+      drain();  // the queued result finds no adapter
       EXPECT_EQ(calls, 0);
       continue;
     }

@@ -137,7 +137,8 @@ WizardRig::WizardRig(const std::string& installer, const std::string& language, 
   wizard_ = new MyWizard(nullptr, *ctx_, package_, folder_ + "tarvolo-driver", installer, nullptr,
                          *rollback);
   wizard_->show_first_page();
-  settle();
+  EXPECT_TRUE(wait_for([this] { return mapped(wizard_); })) << "the wizard never came up";
+  drain();
 }
 
 WizardRig::~WizardRig() {
