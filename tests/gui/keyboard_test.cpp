@@ -164,6 +164,7 @@ TEST(Keyboard, EachPageOpensReadyForTyping) {
   ASSERT_TRUE(wait_for([&] { return type_panel->remote->GetValue(); })) << "Alt+R: a remote machine";
   press('t', wxMOD_ALT);
   ASSERT_TRUE(wait_for([&] { return type_panel->this_machine->GetValue(); }));
+  EXPECT_TRUE(screenshot(&t.wizard(), "50a-installtype-keys"));
   press(WXK_RETURN);
   ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::install_location; }));
 
@@ -207,6 +208,7 @@ TEST(Keyboard, WrongPasswordTakesTheCursorToThePassword) {
   ASSERT_TRUE(t.wizard().next_button()->IsEnabled()) << "the page is usable again";
   ASSERT_TRUE(wait_for([&] { return wxWindow::FindFocus() == p->password; }))
       << "the focus is in " << text(wxWindow::FindFocus() ? wxWindow::FindFocus()->GetName() : "nothing");
+  EXPECT_TRUE(screenshot(&t.wizard(), "51b-ftpaccount-wrong-password"));
   type(ftp.password());
   EXPECT_TRUE(wait_for([&] { return text(p->password->GetValue()) == ftp.password(); }))
       << "password: " << text(p->password->GetValue());
