@@ -42,11 +42,10 @@ void PermissionForwarder::OnStatus(Status code) {
 }
 
 void PermissionForwarder::OnProgress(ProgressCategory category, const std::string& name, int64_t done,
-                                     int64_t total) {
-  // The permission pass reports its counters where the others report file index and count.
+                                     int64_t total, int files_done, int file_count) {
+  // The gauge follows every item; the file count, as on the upload, only the files.
   if (auto* l = slot_.load())
-    l->OnProgress(category, 0, done, 0, total, done, name, static_cast<int>(done),
-                  static_cast<int>(total));
+    l->OnProgress(category, 0, done, 0, total, done, name, files_done, file_count);
 }
 
 }  // namespace tv

@@ -38,7 +38,8 @@ class PermissionForwarder : public PermissionListener {
  public:
   explicit PermissionForwarder(ListenerSlot& slot) : slot_(slot) {}
   void OnStatus(Status code) override;
-  void OnProgress(ProgressCategory category, const std::string& name, int64_t done, int64_t total) override;
+  void OnProgress(ProgressCategory category, const std::string& name, int64_t done, int64_t total,
+                  int files_done, int file_count) override;
 
  private:
   ListenerSlot& slot_;

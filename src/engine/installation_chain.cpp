@@ -38,6 +38,10 @@ bool InstallationChain::start() {
 
 // Every task the chain starts goes through here, so the log shows the chain's path.
 void InstallationChain::run(EngineTask task) {
+  // The steps that report no figures of their own still say what is happening, and nothing
+  // of the step before stays beside them (it is complete: its figures said 100%).
+  if (task == EngineTask::check_loaders) progress_.begin(tr("Checking for Veltrax Loaders"));
+  if (task == EngineTask::run_post_install) progress_.begin(tr("Running the post-install script"));
   current_ = task;
   stalled_ = false;
   current_id_ = target_.start(task);
@@ -112,7 +116,6 @@ void InstallationChain::on_done(Completion code, const std::string& text) {
     default:
       break;
   }
-  progress_.reset_gauges();
 }
 
 void InstallationChain::retry_or_give_up(const std::string& question, EngineTask retry,

@@ -17,9 +17,12 @@ std::string format(const std::string& pattern, long long a, long long b = 0, lon
   return out;
 }
 
+// A folder keeps its trailing "/", so that it reads as one.
 std::string base_name(const std::string& path) {
-  const auto slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  const bool folder = !path.empty() && (path.back() == '/' || path.back() == '\\');
+  const std::string trimmed = folder ? path.substr(0, path.size() - 1) : path;
+  const auto slash = trimmed.find_last_of("/\\");
+  return (slash == std::string::npos ? trimmed : trimmed.substr(slash + 1)) + (folder ? "/" : "");
 }
 
 }  // namespace
@@ -40,6 +43,12 @@ std::string amount_line(int64_t done, int64_t size, int gauge) {
 std::string minutes_seconds(int64_t seconds) {
   if (seconds < 0) seconds = 0;
   return format("%02lld:%02lld", seconds / 60, seconds % 60);
+}
+
+void ProgressFormatter::reset_gauges() {
+  view_.file_gauge = view_.overall_gauge = 0;
+  view_.file_line.clear();
+  view_.overall_line.clear();
 }
 
 void ProgressFormatter::restore_labels() {
@@ -145,8 +154,10 @@ void ProgressFormatter::progress(const ProgressReport& r, int64_t now_ms) {
   int file_gauge = per_mille(r.file_done, r.file_size);
   int overall_gauge = per_mille(r.overall_done, r.overall_total);
   const bool removing = c == removal || c == removal_local;
+  // The upload and the unpacking name the file at work; the others count what is done.
+  const bool counts_done = removing || c == permissions;
   const std::string file_label =
-      format(tr_format("File %lld/%lld:"), r.file_index + (removing ? 0 : 1), r.file_count);
+      format(tr_format("File %lld/%lld:"), r.file_index + (counts_done ? 0 : 1), r.file_count);
   if (c != loader) view_.step = base_name(r.file_name);
 
   std::string speed, elapsed, remaining, file_line, overall_line;
@@ -205,6 +216,13 @@ void ProgressFormatter::progress(const ProgressReport& r, int64_t now_ms) {
   view_.remaining = remaining;
   view_.elapsed = elapsed;
   if (c != loader) view_.file_label = file_label;
+}
+
+void ProgressFormatter::begin(const std::string& task) {
+  view_ = ProgressView{};
+  view_.task = task;
+  disable_time_rows();
+  view_.file_row_enabled = false;
 }
 
 void ProgressFormatter::cleanup() {

@@ -48,8 +48,11 @@ class ProgressFormatter {
 
   void status(Status code, int64_t now_ms);
   void progress(const ProgressReport& r, int64_t now_ms);
-  // After every completion.
-  void reset_gauges() { view_.file_gauge = view_.overall_gauge = 0; }
+  // A new stage: the gauges start again, and the amount lines beside them with them.
+  void reset_gauges();
+  // A step the chain starts that reports no figures of its own (the loader check, the
+  // post-install script): its task text, and nothing left of the step before.
+  void begin(const std::string& task);
   // The clean-up step: only the task text remains.
   void cleanup();
 

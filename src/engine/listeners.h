@@ -91,7 +91,10 @@ class PermissionListener {
  public:
   virtual ~PermissionListener() = default;
   virtual void OnStatus(Status code) = 0;
-  virtual void OnProgress(ProgressCategory category, const std::string& name, int64_t done, int64_t total) = 0;
+  // `done` and `total` count every item (files and folders); `files_done` and `file_count` the
+  // files alone.
+  virtual void OnProgress(ProgressCategory category, const std::string& name, int64_t done, int64_t total,
+                          int files_done, int file_count) = 0;
 };
 
 }  // namespace tv

@@ -18,17 +18,6 @@ std::string with_slash(std::string path) {
   return path;
 }
 
-std::string home_folder() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  std::vector<char> buf(16384);
-  passwd pw{};
-  passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found &&
-      found->pw_dir && *found->pw_dir)
-    return found->pw_dir;
-  return {};
-}
-
 // Makes every missing folder of `path` with mode 0700; the last one must end up a real folder
 // that belongs to this user.
 bool make_private_folders(const std::string& path, std::string& error) {
@@ -55,6 +44,17 @@ bool make_private_folders(const std::string& path, std::string& error) {
 }
 
 }  // namespace
+
+std::string home_folder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  std::vector<char> buf(16384);
+  passwd pw{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found &&
+      found->pw_dir && *found->pw_dir)
+    return found->pw_dir;
+  return {};
+}
 
 std::string program_folder(const std::string& driver_path) {
   const size_t sep = driver_path.find_last_of("/\\");

@@ -5,6 +5,9 @@
 
 namespace tv {
 
+// The user's home folder as given ($HOME, else the user database); empty when none is known.
+std::string home_folder();
+
 // The text up to and including the last separator ("/" or "\"), or "./" when there is none.
 std::string program_folder(const std::string& driver_path);
 

@@ -1,16 +1,13 @@
 // tarvolo-driver DRIVER INSTALLER VERSION_MAJOR VERSION_MINOR [UNUSED PRESETS]
-#include <cstdlib>
-
 #include <wx/app.h>
 
 #include "startup/driver_app.h"
+#include "startup/toolkit_environment.h"
 
 wxIMPLEMENT_APP_NO_MAIN(DriverApp);
 
 int main(int argc, char** argv) {
-  // No window of the installer draws with OpenGL; without this GTK loads and sets up the GL
-  // driver before the first window (a few hundred milliseconds with a software renderer).
-  setenv("GDK_GL", "disable", 0);
+  prepare_toolkit_environment();
   // Our own main only to pass on the run's exit status: the toolkit's is -1 after an OnInit
   // that returns false, however the run went.
   const int toolkit = wxEntry(argc, argv);

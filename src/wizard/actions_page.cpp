@@ -185,11 +185,16 @@ void WizardPage_Actions::on_report(const tv::ChainEvent& e) {
   }
 }
 
+const tv::ProgressView& WizardPage_Actions::view() const {
+  static const tv::ProgressView none;
+  if (!chain_) return none;
+  return wizard_->frame().rollback_active() && removal_seen_ ? removal_.view() : chain_->view();
+}
+
 void WizardPage_Actions::redraw() {
   dirty_ = false;
   if (!chain_) return;
-  const tv::ProgressView& v =
-      wizard_->frame().rollback_active() && removal_seen_ ? removal_.view() : chain_->view();
+  const tv::ProgressView& v = view();
   panel_->show(v);
   shown_ = v;
   ++redraws_;

@@ -54,6 +54,9 @@ class WizardPage_Actions : public WizardChainPage {
   std::function<void(const tv::ChainEvent&)> report_seen;
   // The last figures shown.
   const tv::ProgressView& shown_view() const { return shown_; }
+  // The figures the next redraw shows: the removal's once Cancel has started one, else the
+  // installation's. Empty before the page has been shown.
+  const tv::ProgressView& view() const;
   // Where an error report goes (the product's mailers unless a test sets its own).
   tv::MailerAddresses mailers = tv::configured_mailers();
 

@@ -35,6 +35,17 @@ WizardPage_Done::WizardPage_Done(MyWizard* wizard) : WizardChainPage(wizard, tv:
                      "Finish to exit the wizard.")));
   message_->SetName("message");
   column->Add(message_, 0, wxEXPAND | wxTOP | wxLEFT | wxRIGHT, FromDIP(10));
+  auto* where = new wxFlexGridSizer(2, FromDIP(4), FromDIP(10));
+  where->AddGrowableCol(1, 1);
+  for (int i = 0; i < where_rows; ++i) {
+    // Each label right before its value, which it names for assistive tools.
+    where_labels_[i] = new wxStaticText(panel, wxID_STATIC, wxEmptyString);
+    where->Add(where_labels_[i], 0, wxALIGN_CENTER_VERTICAL);
+    where_values_[i] = new wxStaticText(panel, wxID_STATIC, wxEmptyString, wxDefaultPosition,
+                                        wxDefaultSize, wxST_ELLIPSIZE_MIDDLE);
+    where->Add(where_values_[i], 1, wxEXPAND | wxALIGN_CENTER_VERTICAL);
+  }
+  column->Add(where, 0, wxEXPAND | wxTOP | wxLEFT | wxRIGHT, FromDIP(10));
   column->Add(FromDIP(5), FromDIP(15));
   readme_ = new wxCheckBox(panel, kReadmeId, ui_text(tr("View Readme")));
   readme_->SetName(readme_->GetLabelText());
@@ -58,6 +69,21 @@ void WizardPage_Done::shown() {
   core_ = std::make_unique<tv::DonePage>(wizard_->context(), wizard_->frame().install_problem);
   const tv::DonePage::View v = core_->shown();
   message_->SetLabel(plain_label(v.message));
+  for (int i = 0; i < where_rows; ++i) {
+    const bool shown = i < int(v.where.size());
+    const std::string label = shown ? v.where[std::size_t(i)].first : std::string();
+    const std::string value = shown ? v.where[std::size_t(i)].second : std::string();
+    where_labels_[i]->SetLabel(plain_label(label));
+    where_values_[i]->SetLabel(plain_label(value));
+    where_values_[i]->SetName(ui_text(label));
+    // The whole value, should the page be too narrow for it.
+    if (shown)
+      where_values_[i]->SetToolTip(ui_text(value));
+    else
+      where_values_[i]->UnsetToolTip();
+    where_labels_[i]->Show(shown);
+    where_values_[i]->Show(shown);
+  }
   readme_->Show(v.readme_shown);
   configure_->Show(v.configure_shown);
   configure_->SetValue(v.configure_checked);

@@ -157,9 +157,8 @@ WizardPage_FTP_Account::WizardPage_FTP_Account(MyWizard* wizard)
   Bind(wxEVT_WIZARD_PAGE_CHANGING, &WizardPage_FTP_Account::leaving, this);
   Bind(wxEVT_TIMER, &WizardPage_FTP_Account::on_guard, this, kGuardId);
   // After the wizard has given the page its focus: the first field there is to type in.
-  Bind(wxEVT_WIZARD_PAGE_SHOWN, [this](wxWizardEvent&) {
-    (panel_->host->IsEditable() ? panel_->host : panel_->password)->SetFocus();
-  });
+  Bind(wxEVT_WIZARD_PAGE_SHOWN,
+       [this](wxWizardEvent&) { focus_field(tv::AccountCheck::Field::none); });
   panel_->location.change->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { change_package_folder(); });
   panel_->browse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { browse(); });
 }
@@ -203,6 +202,19 @@ void WizardPage_FTP_Account::busy_state(const std::string& status) {
   busy_.hold();
 }
 
+void WizardPage_FTP_Account::focus_field(tv::AccountCheck::Field which) {
+  using Field = tv::AccountCheck::Field;
+  wxTextCtrl* field = which == Field::host       ? panel_->host
+                      : which == Field::user     ? panel_->user
+                      : which == Field::password ? panel_->password
+                      : which == Field::folder   ? panel_->folder
+                                                 : nullptr;
+  if (!field || !field->IsEditable())
+    field = panel_->host->IsEditable() ? panel_->host : panel_->password;
+  field->SetFocus();
+  field->SelectAll();
+}
+
 void WizardPage_FTP_Account::update_location_texts() {
   tv::InstallContext& ctx = wizard_->context();
   show_location_texts(panel_->location,
@@ -238,6 +250,11 @@ void WizardPage_FTP_Account::start_checks(const std::string& status) {
 }
 
 void WizardPage_FTP_Account::on_report(const tv::ChainEvent& e) {
+  act_on(e);
+  if (report_handled) report_handled(e);
+}
+
+void WizardPage_FTP_Account::act_on(const tv::ChainEvent& e) {
   if (wizard_->frame().rollback_active()) return;
   if (removal_ != 0 && e.task == removal_ && e.kind == tv::ChainEvent::removal_done) {
     removal_ = 0;
@@ -294,6 +311,7 @@ void WizardPage_FTP_Account::handle(const tv::AccountCheck::Decision& d) {
       busy_.release();
       wizard_->ask(tv::with_retry_hint(d.text), wxOK | wxICON_EXCLAMATION);
       normal_state(core_.shown());
+      focus_field(d.field);
       return;
     case Do::declined:
     case Do::restart: return;  // answers to the clash and certificate questions, handled there

@@ -4,6 +4,8 @@
 // check in the background, with its steps in the status line and a 5-second guard on the web
 // address detection; the page goes on once the check has passed. The decisions are
 // tv::FtpAccount's and tv::AccountCheck's.
+#include <functional>
+
 #include <wx/panel.h>
 #include <wx/timer.h>
 
@@ -44,6 +46,8 @@ class WizardPage_FTP_Account : public WizardChainPage {
   Wizard_Panel_FTP_Account* panel() const { return panel_; }
   // The detection guard runs (tests read it; it fires by itself).
   wxTimer& guard() { return guard_; }
+  // Sees every report once the page has acted on it (tests read what the page shows then).
+  std::function<void(const tv::ChainEvent&)> report_handled;
 
  private:
   void shown();
@@ -52,10 +56,14 @@ class WizardPage_FTP_Account : public WizardChainPage {
   void normal_state(const tv::FtpAccount::View& view);
   // Something runs: nothing can be changed or clicked.
   void busy_state(const std::string& status);
+  // The cursor in `field` with its text selected; the first field open to typing when that
+  // one is not (none, or fixed on this visit).
+  void focus_field(tv::AccountCheck::Field field);
   void update_location_texts();
   void leaving(wxWizardEvent& event);
   void start_checks(const std::string& status);
   void on_report(const tv::ChainEvent& e);
+  void act_on(const tv::ChainEvent& e);
   void handle(const tv::AccountCheck::Decision& d);
   void on_guard(wxTimerEvent&);
   void go_on();

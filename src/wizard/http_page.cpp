@@ -85,6 +85,8 @@ WizardPage_HTTP::WizardPage_HTTP(MyWizard* wizard)
   enter_goes_next();
 
   Bind(wxEVT_WIZARD_PAGE_CHANGED, [this](wxWizardEvent&) { shown(); });
+  // After the wizard has given the page its focus.
+  Bind(wxEVT_WIZARD_PAGE_SHOWN, [this](wxWizardEvent&) { focus_first_field(); });
   Bind(wxEVT_WIZARD_PAGE_CHANGING, &WizardPage_HTTP::leaving, this);
   panel_->no_server_yet->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) {
     panel_->address->Enable(!e.IsChecked());
@@ -109,6 +111,18 @@ void WizardPage_HTTP::shown() {
   wizard_->refresh_back();
   panel_->header->set_texts(v.title, v.subtitle);
   panel_->Layout();
+}
+
+void WizardPage_HTTP::focus_first_field() {
+  wxTextCtrl* address = panel_->address;
+  if (address->IsEnabled() && address->IsEditable()) {
+    address->SetFocus();
+    address->SetInsertionPointEnd();
+  } else if (panel_->no_server_yet->IsEnabled()) {
+    panel_->no_server_yet->SetFocus();
+  } else {
+    wizard_->next_button()->SetFocus();
+  }
 }
 
 void WizardPage_HTTP::leaving(wxWizardEvent& event) {
@@ -141,8 +155,9 @@ void WizardPage_HTTP::start_test() {
 }
 
 void WizardPage_HTTP::on_report(const tv::ChainEvent& e) {
-  if (wizard_->frame().rollback_active() || test_ == 0 || e.task != test_) return;
-  handle(e.kind == tv::ChainEvent::ended ? core_.test().on_task_ended() : tv::feed(core_.test(), e));
+  if (!wizard_->frame().rollback_active() && test_ != 0 && e.task == test_)
+    handle(e.kind == tv::ChainEvent::ended ? core_.test().on_task_ended() : tv::feed(core_.test(), e));
+  if (report_handled) report_handled(e);
 }
 
 void WizardPage_HTTP::handle(const tv::WebTest::Decision& d) {
@@ -163,6 +178,7 @@ void WizardPage_HTTP::handle(const tv::WebTest::Decision& d) {
       busy_.release();
       wizard_->ask(d.text, wxOK | wxICON_EXCLAMATION);
       shown();
+      focus_first_field();
       return;
     case Do::restart: return;  // the answer to the login question, handled there
   }
@@ -173,7 +189,11 @@ void WizardPage_HTTP::ask_login() {
   busy_.release();
   tv::InstallContext& ctx = wizard_->context();
   CHTTPAuthDlg dialog(this, ctx, ctx.package(), CHTTPAuthDlg::web_site, kLoginId);
-  if (dialog.ShowModal() != wxID_OK) return shown();
+  if (dialog.ShowModal() != wxID_OK) {
+    shown();
+    focus_first_field();
+    return;
+  }
   if (core_.test().login_given(dialog.user_name(), dialog.password()).what == Do::restart)
     start_test();
 }

@@ -3,6 +3,8 @@
 // server is not running yet". Leaving it forward tests the web server in the background, with
 // its steps in the status line, and asks for a login when the server wants one. The decisions
 // are tv::HttpSettings's and tv::WebTest's.
+#include <functional>
+
 #include <wx/panel.h>
 
 #include "engine/pages/http_settings.h"
@@ -32,9 +34,14 @@ class WizardPage_HTTP : public WizardChainPage {
   explicit WizardPage_HTTP(MyWizard* wizard);
 
   Wizard_Panel_HTTP* panel() const { return panel_; }
+  // Sees every report once the page has acted on it (tests read what the page shows then).
+  std::function<void(const tv::ChainEvent&)> report_handled;
 
  private:
   void shown();
+  // The address field, ready for typing after what it holds; the check box when the address
+  // is off; Next when nothing here can change.
+  void focus_first_field();
   void leaving(wxWizardEvent& event);
   void start_test();
   void on_report(const tv::ChainEvent& e);

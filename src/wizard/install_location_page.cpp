@@ -66,6 +66,8 @@ WizardPage_Install_Loc::WizardPage_Install_Loc(MyWizard* wizard)
   update_location_texts();
 
   Bind(wxEVT_WIZARD_PAGE_CHANGED, [this](wxWizardEvent&) { shown(); });
+  // After the wizard has given the page its focus.
+  Bind(wxEVT_WIZARD_PAGE_SHOWN, [this](wxWizardEvent&) { focus_folder(); });
   Bind(wxEVT_WIZARD_PAGE_CHANGING, &WizardPage_Install_Loc::leaving, this);
   panel_->folder->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
     if (task_ == 0)
@@ -91,6 +93,15 @@ void WizardPage_Install_Loc::shown() {
   update_location_texts();
 }
 
+void WizardPage_Install_Loc::focus_folder() {
+  if (!panel_->folder->IsEditable()) {
+    wizard_->next_button()->SetFocus();
+    return;
+  }
+  panel_->folder->SetFocus();
+  panel_->folder->SelectAll();
+}
+
 void WizardPage_Install_Loc::update_location_texts() {
   tv::InstallContext& ctx = wizard_->context();
   show_location_texts(panel_->location,
@@ -105,8 +116,14 @@ void WizardPage_Install_Loc::leaving(wxWizardEvent& event) {
     d = core_.create_answered(wizard_->ask(d.text, wxYES_NO | wxICON_QUESTION) == wxID_YES);
   switch (d.what) {
     case Leave::allow: return;
-    case Leave::refuse: wizard_->ask(d.text, wxOK | wxICON_EXCLAMATION); break;
-    case Leave::failed: wizard_->ask(tv::with_retry_hint(d.text), wxOK | wxICON_EXCLAMATION); break;
+    case Leave::refuse:
+      wizard_->ask(d.text, wxOK | wxICON_EXCLAMATION);
+      focus_folder();
+      break;
+    case Leave::failed:
+      wizard_->ask(tv::with_retry_hint(d.text), wxOK | wxICON_EXCLAMATION);
+      focus_folder();
+      break;
     case Leave::start_check: start_check(); break;
     case Leave::ask_create:
     case Leave::stay: break;
@@ -148,6 +165,7 @@ void WizardPage_Install_Loc::handle(const tv::AccountCheck::Decision& d) {
         start_check();
       } else {
         shown();
+        focus_folder();
       }
       return;
     }
@@ -159,6 +177,7 @@ void WizardPage_Install_Loc::check_failed(const std::string& message) {
   task_ = 0;
   wizard_->ask(tv::with_retry_hint(message), wxOK | wxICON_EXCLAMATION);
   shown();
+  focus_folder();
 }
 
 void WizardPage_Install_Loc::change_package_folder() {

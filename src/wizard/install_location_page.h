@@ -30,6 +30,9 @@ class WizardPage_Install_Loc : public WizardChainPage {
 
  private:
   void shown();
+  // The folder field with its text selected (typing replaces the suggestion); Next when the
+  // folder is fixed on this visit.
+  void focus_folder();
   void update_location_texts();
   void leaving(wxWizardEvent& event);
   void start_check();

@@ -24,10 +24,10 @@ Wizard_Panel_Local_Remote::Wizard_Panel_Local_Remote(wxWindow* page, const tv::P
   header->set_texts(v.title, v.subtitle);
   column->Add(header, 0, wxEXPAND);
   column->AddSpacer(FromDIP(20));
-  remote = new wxRadioButton(this, kRemoteId, plain_label(v.remote_choice), wxDefaultPosition,
+  remote = new wxRadioButton(this, kRemoteId, ui_text(v.remote_choice), wxDefaultPosition,
                              wxDefaultSize, wxRB_GROUP);
   remote->SetName(remote->GetLabelText());
-  this_machine = new wxRadioButton(this, kThisMachineId, plain_label(v.local_choice));
+  this_machine = new wxRadioButton(this, kThisMachineId, ui_text(v.local_choice));
   this_machine->SetName(this_machine->GetLabelText());
   (v.this_machine ? this_machine : remote)->SetValue(true);
   column->Add(remote, 0, wxLEFT | wxRIGHT, FromDIP(30));
@@ -47,6 +47,10 @@ WizardPage_Local_Remote::WizardPage_Local_Remote(MyWizard* wizard)
   SetSizer(sizer);
   enter_goes_next();
   Bind(wxEVT_WIZARD_PAGE_CHANGED, [this](wxWizardEvent&) { wizard_->next_button()->Enable(); });
+  // After the wizard has given the page its focus: the arrow keys then move the choice.
+  Bind(wxEVT_WIZARD_PAGE_SHOWN, [this](wxWizardEvent&) {
+    (this_machine() ? panel_->this_machine : panel_->remote)->SetFocus();
+  });
   Bind(wxEVT_WIZARD_PAGE_CHANGING, [this](wxWizardEvent& e) {
     if (e.GetPage() == this) tv::leave_install_type(wizard_->context(), this_machine());
   });

@@ -1,6 +1,7 @@
 #pragma once
 // The last page before the installation: a read-only summary of the choices and of what the
-// checks found (tv::review_summary), with Next labelled "Install".
+// checks found (tv::review_summary), its values lined up in one column, with Next labelled
+// "Install".
 #include <wx/panel.h>
 
 #include "wizard/wizard_frame.h"
@@ -17,6 +18,7 @@ class WizardPage_Review : public WizardChainPage {
 
  private:
   void shown();
+  void line_up_values();
 
   Wizard_Intro_Panel* header_;
   wxTextCtrl* summary_;

@@ -176,7 +176,9 @@ void MyWizard::refresh_back() {
 
 void MyWizard::on_cancel(wxWizardEvent& event) {
   rollback_.pause();
-  const bool yes = ask(frame_.cancel_question(), wxYES_NO | wxICON_QUESTION) == wxID_YES;
+  // No is the default: Enter must not throw the installation away.
+  const bool yes =
+      ask(frame_.cancel_question(), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION) == wxID_YES;
   switch (frame_.answer_cancel(yes)) {
     case tv::WizardFrame::CancelStep::stay:
       rollback_.resume();

@@ -69,7 +69,7 @@ TEST(ForwardingListeners, ReshapeTheirCallsForTheCurrentListener) {
   removal.OnStatus(status::removal);
   removal.OnProgress(ProgressCategory::removal_local, 5, 9, "g", 2, 7);
   perms.OnStatus(status::permissions);
-  perms.OnProgress(ProgressCategory::permissions, "h", 6, 8);
+  perms.OnProgress(ProgressCategory::permissions, "h", 6, 8, 4, 5);  // 6 of 8 items, 4 of 5 files
   EXPECT_EQ(l.calls(), (std::vector<std::string>{
                            "status 2",
                            "progress 2 10 110 20 500 110 f.php 4 12",
@@ -78,7 +78,7 @@ TEST(ForwardingListeners, ReshapeTheirCallsForTheCurrentListener) {
                            "status 3",
                            "progress 4 0 5 0 9 5 g 2 7",
                            "status 160",
-                           "progress 160 0 6 0 8 6 h 6 8",
+                           "progress 160 0 6 0 8 6 h 4 5",
                        }));
 }
 

@@ -352,7 +352,8 @@ TEST(Configurator, CloseWithEachAnswer) {
       script.answer(c.answer);
       click(d.close_button());
       if (!c.ends) {
-        settle();
+        drain();
+        EXPECT_FALSE(d.core().busy()) << c.name << ": nothing was started";
         EXPECT_TRUE(d.IsModal()) << c.name;
         EXPECT_EQ(states(d)[0], "unsaved") << c.name;
         script.answer(wxID_NO);
@@ -413,23 +414,27 @@ TEST(Configurator, NoToRetryEndsAsCancelled) {
 
 // While the files are read (a slow server) the rows say so and nothing can be clicked.
 TEST(Configurator, WhileReadingEverythingWaits) {
-  tvtest::FtpServer ftp(std::vector<std::string>{"--delay-ms", "150"});
+  tvtest::FtpServer ftp;
   ConfigRig rig;
   rig.remote(ftp, ftp.password());
   DialogScript script;
   Dialogs dialogs(script);
+  // The server answers nothing until the test has looked at the tool reading.
+  ftp.hold();
   CConfigurator d(nullptr, rig.ctx(), rig.package());
   const int result = run_tool(d, [&] {
-    ASSERT_TRUE(wait_for([&] { return d.IsShown(); }));
-    settle();
+    const bool reading = wait_for([&] {
+      return d.IsShown() && states(d) == std::vector<std::string>{"downloading...", "downloading..."};
+    });
+    EXPECT_TRUE(reading) << ::testing::PrintToString(states(d));
     EXPECT_TRUE(d.core().busy());
-    EXPECT_EQ(states(d), (std::vector<std::string>{"downloading...", "downloading..."}));
     EXPECT_FALSE(d.apply_button()->IsEnabled());
     EXPECT_FALSE(d.launch_button()->IsEnabled());
     EXPECT_FALSE(d.close_button()->IsEnabled());
     EXPECT_FALSE(d.list()->IsEnabled());
     EXPECT_TRUE(d.help_button()->IsEnabled());
     EXPECT_TRUE(screenshot(&d, "74-configurator-reading"));
+    ftp.release();
     ASSERT_TRUE(read_done(d));
     EXPECT_TRUE(d.close_button()->IsEnabled());
     click(d.close_button());
@@ -527,13 +532,13 @@ TEST(Editor, FieldGrowsWithTheDialog) {
   CEditor editor(nullptr);
   editor.set_text(kConfig);
   editor.Show();
-  settle();
+  drain();
   EXPECT_EQ(editor.GetId(), 10069);
   const wxSize field = editor.field()->GetSize();
   editor.SetSize(editor.GetSize() + wxSize(200, 150));
   editor.Layout();
-  settle();
-  EXPECT_EQ(editor.field()->GetSize(), field + wxSize(200, 150));
+  EXPECT_TRUE(wait_for([&] { return editor.field()->GetSize() == field + wxSize(200, 150); }))
+      << editor.field()->GetSize().x << "x" << editor.field()->GetSize().y;
   // The buttons stay centred below it.
   const wxRect ok = editor.ok_button()->GetRect(), cancel = editor.cancel_button()->GetRect();
   const int middle = (ok.GetLeft() + cancel.GetRight()) / 2;

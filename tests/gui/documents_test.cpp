@@ -53,6 +53,28 @@ TEST(DocumentPages, LicenceMustBeAcceptedAndStaysAccepted) {
   rig.next();
   EXPECT_TRUE(page->accept()->GetValue());
   EXPECT_TRUE(rig.wizard().next_button()->IsEnabled());
+  EXPECT_TRUE(wait_for([&] { return !vertical_scroll_bar_shown(page->text()); }))
+      << "four lines fit the box";
+}
+
+// A licence longer than its box shows a scroll bar, so that a reader sees the terms go on.
+TEST(DocumentPages, LongLicenceShowsItsScrollBar) {
+  TestHome home;
+  std::string terms;
+  for (int i = 1; i <= 60; ++i) terms += "Clause " + std::to_string(i) + ": the terms go on.\n";
+  const std::string installer = build_package(
+      home.dir().file("pkg"),
+      R"({"package_name": "Terms", "archive_folder_name": "terms", "package_id": 9,
+          "license": {"name": "LICENSE.txt", "file": "LICENSE.txt"}, "offer_local_install": true})",
+      {{"app/index.php", "<?php"}, {"LICENSE.txt", terms}});
+  WizardRig rig(installer);
+  rig.next();
+  ASSERT_EQ(rig.shown(), PageId::license);
+  auto* page = rig.page<WizardPage_License>(PageId::license);
+  EXPECT_EQ(text(page->text()->GetValue()), terms);
+  EXPECT_TRUE(wait_for([&] { return vertical_scroll_bar_shown(page->text()); }));
+  EXPECT_TRUE(screenshot(&rig.wizard(), "03a-license-long"));
+  for (const std::string& c : clipped_controls(&rig.wizard())) ADD_FAILURE() << c;
 }
 
 TEST(DocumentPages, NotesBehindTheViewButton) {
@@ -192,7 +214,8 @@ TEST(DocumentPages, EveryPageHasDistinctAltKeysInEnglishAndGerman) {
     s.package_folder_name = "guestbook";
     add_record(installer, s, tv::ProgressSteps{true});
     WizardRig rig(installer, language);
-    for (int i = 0; i < 3; ++i) {
+    // The intro, licence, notes and installation type pages.
+    for (int i = 0; i < 4; ++i) {
       for (const auto& [key, labels] : mnemonics(&rig.wizard()))
         EXPECT_EQ(labels.size(), 1u) << language << " page " << int(rig.shown()) << ": Alt+" << key
                                      << " on " << labels[0] << " and " << labels.back();

@@ -319,8 +319,7 @@ TEST_F(ErrorReport, GivingUpWhileSendingLeavesNothingBehind) {
   tvtest::Mailer secondary;
   on_dialog<CContactDetailsDlg>(script, [&](CContactDetailsDlg* d) {
     click(d->send_button());
-    settle(300);
-    EXPECT_EQ(text(d->status()->GetLabel()), "Sending the report...");
+    EXPECT_TRUE(wait_for([&] { return text(d->status()->GetLabel()) == "Sending the report..."; }));
     EXPECT_TRUE(screenshot(d, "report-06-contact-sending"));
     EXPECT_EQ(tv::ReportSender::running(), 1);
     click(d->cancel_button());
@@ -330,7 +329,7 @@ TEST_F(ErrorReport, GivingUpWhileSendingLeavesNothingBehind) {
   EXPECT_TRUE(script.shown.empty());
   // The thread ends by itself; what it then reports finds no dialog and does nothing.
   ASSERT_TRUE(tv::ReportSender::wait_all(std::chrono::seconds(30)));
-  settle(300);
+  drain();  // its last report, queued as it ended
   EXPECT_TRUE(secondary.requests().empty());
   EXPECT_TRUE(opener.opened.empty());
   EXPECT_NE(read_log(rig.ctx()).find("Error report cancelled by the user\n"), std::string::npos);

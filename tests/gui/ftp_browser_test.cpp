@@ -209,9 +209,8 @@ TEST(FtpBrowser, ALongListingArrivesWholeInOrderAndOnlyOnce) {
     d.activate(big);
     ASSERT_TRUE(wait_for([&] { return d.is_listed(big) && !d.waiting(); }, 30000));
     EXPECT_EQ(d.tree()->GetSelection(), big);
-    // Let any second listing of it arrive too.
-    ASSERT_TRUE(wait_for([&] { return d.manager().queued_requests() < size_t(kFolders); }));
-    settle(500);
+    // Any second listing of it (the prefetch) has come and been handled too.
+    ASSERT_TRUE(wait_for([&] { return d.settled(); }, 30000));
     const auto labels = child_labels(d, big);
     ASSERT_EQ(labels.size(), size_t(kFolders));
     for (int i = 0; i < kFolders; ++i) {

@@ -8,6 +8,8 @@
 #include <wx/app.h>
 #include <wx/image.h>
 
+#include "startup/toolkit_environment.h"
+
 namespace {
 
 class GuiTestApp : public wxApp {
@@ -31,6 +33,7 @@ int main(int argc, char** argv) {
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   // The interface language is each test's choice (LC_ALL); the toolkit itself starts in C.
   setenv("LC_ALL", "C.UTF-8", 1);
+  prepare_toolkit_environment();
   wxApp::SetInstance(new GuiTestApp);
   if (!wxEntryStart(argc, argv)) {
     std::fprintf(stderr, "gui tests: cannot start the toolkit (is DISPLAY set?)\n");

@@ -1,5 +1,6 @@
 #include "gui/gui_support.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -51,6 +52,12 @@ void settle(int ms) {
   } while (std::chrono::steady_clock::now() < end);
 }
 
+void drain() {
+  wxTheApp->ProcessPendingEvents();
+  wxYield();
+  wxTheApp->ProcessPendingEvents();
+}
+
 bool wait_for(const std::function<bool()>& done, int timeout_ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (!done()) {
@@ -95,6 +102,39 @@ bool screenshot(wxWindow* top, const std::string& name) {
                            std::to_string(int(r.x * scale)) + "+" + std::to_string(int(r.y * scale));
   const int status = run({"import", "-window", "root", "-crop", crop, "+repage", path});
   return status == 0 && std::filesystem::exists(path) && std::filesystem::file_size(path) > 0;
+}
+
+bool mapped(wxWindow* window) {
+  using Flag = int (*)(void*);
+  const auto is_mapped = reinterpret_cast<Flag>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+  if (!is_mapped) {
+    ADD_FAILURE() << "the toolkit's gtk_widget_get_mapped is not there";
+    return false;
+  }
+  return window->GetHandle() && is_mapped(window->GetHandle());
+}
+
+bool vertical_scroll_bar_shown(wxWindow* text) {
+  // The toolkit is loaded already; its headers are not needed for a few calls. A multi-line
+  // text's handle is the scrolled window around it.
+  using Get = void* (*)(void*);
+  using Flag = int (*)(void*);
+  using HasClass = int (*)(void*, const char*);
+  const auto vscrollbar = reinterpret_cast<Get>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_vscrollbar"));
+  const auto style = reinterpret_cast<Get>(dlsym(RTLD_DEFAULT, "gtk_widget_get_style_context"));
+  const auto has_class = reinterpret_cast<HasClass>(dlsym(RTLD_DEFAULT, "gtk_style_context_has_class"));
+  const auto child_visible = reinterpret_cast<Flag>(dlsym(RTLD_DEFAULT, "gtk_widget_get_child_visible"));
+  const auto mapped = reinterpret_cast<Flag>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+  if (!vscrollbar || !style || !has_class || !child_visible || !mapped) {
+    ADD_FAILURE() << "the toolkit's scrolled window functions are not there";
+    return false;
+  }
+  void* scrolled = text->GetHandle();
+  void* bar = scrolled ? vscrollbar(scrolled) : nullptr;
+  if (!bar) return false;
+  // An overlay indicator carries this style class; a bar drawn all the time does not.
+  const bool indicator = has_class(style(bar), "overlay-indicator");
+  return !indicator && child_visible(bar) && mapped(bar);
 }
 
 std::vector<std::string> clipped_controls(wxWindow* top) {

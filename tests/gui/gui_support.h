@@ -20,6 +20,10 @@ namespace guitest {
 
 // Delivers what is queued and lets the windows draw, for about `ms` milliseconds.
 void settle(int ms = 150);
+// Delivers what is queued now (posted events, CallAfter calls, the toolkit's own events) and
+// returns: no waiting for anything still to come. A test that checks that something did not
+// happen first waits for whatever could still make it happen to end, then drains.
+void drain();
 // Yields until `done` holds or `timeout_ms` has passed; whether it holds.
 bool wait_for(const std::function<bool()>& done, int timeout_ms = 10000);
 
@@ -32,6 +36,14 @@ void choose(wxRadioButton* radio);
 
 // build/screenshots/<name>.png of the top-level window; false when it could not be taken.
 bool screenshot(wxWindow* top, const std::string& name);
+
+// Whether the toolkit has put the window on the screen (mapped it).
+bool mapped(wxWindow* window);
+
+// Whether a multi-line text shows a vertical scroll bar a user can see: one that is there
+// (the text goes on beyond the box), drawn as a bar and not as an overlay indicator that
+// appears only under a moving pointer. Asks the toolkit (GTK) itself.
+bool vertical_scroll_bar_shown(wxWindow* text);
 
 // Every shown control below `top` that is smaller than it needs (its best size) or reaches
 // outside its parent: "name (label): why". Empty when nothing is cut off.

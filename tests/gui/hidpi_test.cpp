@@ -69,7 +69,7 @@ TEST(HiDpi, ConfigurationToolFitsAtDoubleScale) {
     CEditor editor(&d);
     editor.set_text(d.core().edit_copy(0));
     editor.Show();
-    settle();
+    drain();
     EXPECT_TRUE(wxDisplay(&editor).GetClientArea().Contains(editor.GetScreenRect()));
     for (const std::string& c : clipped_controls(&editor)) ADD_FAILURE() << "editor: " << c;
     EXPECT_TRUE(screenshot(&editor, "76-editor-hidpi"));

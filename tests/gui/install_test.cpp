@@ -3,6 +3,7 @@
 // folder of this machine; the files must arrive byte for byte and the record must be saved.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -45,6 +46,31 @@ std::string label(wxWindow* w) { return text(w->GetLabel()); }
 
 void expect_not_clipped(wxWindow* top, const std::string& where) {
   for (const std::string& c : clipped_controls(top)) ADD_FAILURE() << where << ": " << c;
+}
+
+// Where each value of the summary box starts on the screen (x), by its label: the first
+// character after the run of tabs that follows the label ("\tHost:\t\t127.0.0.1:21").
+std::map<std::string, int> value_columns(wxTextCtrl* summary) {
+  std::map<std::string, int> xs;
+  long start = 0;
+  for (const wxString& line : wxSplit(summary->GetValue(), '\n', '\0')) {
+    const int label_end = line.Find('\t') == 0 ? line.Mid(1).Find('\t') : wxNOT_FOUND;
+    if (label_end > 0) {
+      size_t value = size_t(label_end) + 1;
+      while (value < line.length() && line[value] == '\t') ++value;
+      xs[text(line.Mid(1, size_t(label_end)))] = summary->PositionToCoords(start + long(value)).x;
+    }
+    start += long(line.length()) + 1;
+  }
+  return xs;
+}
+
+// Every value starts in the one column.
+bool values_aligned(wxTextCtrl* summary) {
+  const auto xs = value_columns(summary);
+  if (xs.empty()) return false;
+  const int x = xs.begin()->second;
+  return x > 0 && std::all_of(xs.begin(), xs.end(), [x](const auto& e) { return e.second == x; });
 }
 
 // Every regular file below `dir`, by its path relative to `dir`.
@@ -101,6 +127,8 @@ TEST(Install, LocalFromIntroToDone) {
   EXPECT_TRUE(w.back_button()->IsEnabled());
   EXPECT_TRUE(screenshot(&w, "60-review"));
   expect_not_clipped(&w, "review");
+  EXPECT_TRUE(wait_for([&] { return !vertical_scroll_bar_shown(review->summary()); }))
+      << "five lines fit the box";
   // Back restores Next's own label; coming back shows "Install" again.
   rig.back();
   EXPECT_EQ(label(w.next_button()), "&Next >");
@@ -141,8 +169,11 @@ TEST(Install, LocalFromIntroToDone) {
   EXPECT_TRUE(w.next_button()->IsEnabled());
   EXPECT_FALSE(w.back_button()->IsEnabled());
   EXPECT_FALSE(w.cancel_button()->IsEnabled());
-  settle();
+  drain();  // a hint would come right after the page
   EXPECT_TRUE(script.shown.empty()) << "no permissions hint for a local installation";
+  EXPECT_EQ(label(done->where_label(0)), "Installed in:");
+  EXPECT_EQ(label(done->where_value(0)), folder + "/guestbook/");
+  EXPECT_FALSE(done->where_label(1)->IsShown()) << "no web address: the server was not running yet";
   EXPECT_TRUE(screenshot(&w, "62-done"));
   expect_not_clipped(&w, "done");
 
@@ -199,9 +230,15 @@ TEST(Install, LocalIntoAFolderServedByTheWebServer) {
                                                 {"post-install.php", "<?php echo 'Shop is ready';"},
                                                 {"lib/data.txt", "line one\r\nline two\n"}}))
       << "the package's files, byte for byte, and no work folder";
-  EXPECT_TRUE(screenshot(&t.wizard(), "69-done-local-web"));
-  t.next();
   auto* done = t.rig().page<WizardPage_Done>(PageId::done);
+  EXPECT_EQ(label(done->where_label(0)), "Installed in:");
+  EXPECT_EQ(label(done->where_value(0)), folder + "/shop/");
+  EXPECT_EQ(label(done->where_label(1)), "Web address:");
+  EXPECT_EQ(label(done->where_value(1)), web.url("site/") + "shop/");
+  EXPECT_TRUE(done->where_value(1)->IsShown());
+  EXPECT_TRUE(screenshot(&t.wizard(), "69-done-local-web"));
+  expect_not_clipped(&t.wizard(), "local done page with its web address");
+  t.next();
   EXPECT_TRUE(done->finished().record_saved);
   EXPECT_TRUE(done->finished().post_install_page.empty()) << "the script has run already";
 }
@@ -214,6 +251,30 @@ void hold_mid_way(WizardPage_Actions* actions, tv::InstallContext& ctx, bool& he
       held = true;
     }
   };
+}
+
+// The page shows the figures it has: its timer has drawn what the reports so far brought (the
+// task is held, so nothing new comes to change them).
+bool shows_latest(WizardPage_Actions* actions) {
+  const tv::ProgressView& v = actions->view();
+  Wizard_Panel_Actions* p = actions->panel();
+  return label(p->task) == v.task && label(p->step) == v.step && label(p->overall_line) == v.overall_line &&
+         p->overall_gauge->GetValue() == v.overall_gauge && p->file_gauge->GetValue() == v.file_gauge;
+}
+
+// The statuses the actions page receives once Cancel has started the removal.
+void record_removal_statuses(WizardPage_Actions* actions, MyWizard& wizard,
+                             std::vector<tv::Status>& statuses) {
+  actions->report_seen = [&wizard, &statuses](const tv::ChainEvent& e) {
+    if (e.kind == tv::ChainEvent::status && wizard.frame().rollback_active())
+      statuses.push_back(e.state);
+  };
+}
+
+bool removal_reported(const std::vector<tv::Status>& statuses) {
+  return std::any_of(statuses.begin(), statuses.end(), [](tv::Status s) {
+    return s == tv::status::removal || s == tv::status::removal_2;
+  });
 }
 
 // A package big enough to catch the actions page at work: the task is held mid-way for the
@@ -270,15 +331,13 @@ TEST(Install, ActionsPageWhileFilesAreWritten) {
   rig.next();
   ASSERT_TRUE(wait_for([&] { return held || rig.shown() != PageId::actions; }, 60000));
   if (held) {
-    settle(300);
+    ASSERT_TRUE(wait_for([&] { return shows_latest(actions); }));
     EXPECT_EQ(label(p->task), "Unpacking files");
     EXPECT_EQ(label(p->file_label).rfind("File ", 0), 0u) << label(p->file_label);
     EXPECT_EQ(label(p->step).rfind("part-", 0), 0u) << label(p->step);
     EXPECT_NE(label(p->overall_line).find("KB of 24576KB ("), std::string::npos)
         << label(p->overall_line);
     EXPECT_EQ(label(p->remaining), "Calculating...");
-    EXPECT_EQ(p->overall_gauge->GetValue(), actions->chain()->view().overall_gauge)
-        << "the display shows the latest figures";
     EXPECT_TRUE(w.cancel_button()->IsEnabled());
     EXPECT_TRUE(screenshot(&w, "61-actions"));
     expect_not_clipped(&w, "actions");
@@ -328,17 +387,18 @@ TEST(Install, CancelOnTheActionsPageRemovesThePartialInstallation) {
   ASSERT_TRUE(wait_for([&] { return held || rig.shown() != PageId::actions; }, 60000));
   ASSERT_TRUE(held) << "the installation ended before it could be held";
   ASSERT_TRUE(fs::exists(folder + "/big"));
-  std::set<std::string> tasks;
+  std::vector<tv::Status> statuses;
+  record_removal_statuses(actions, w, statuses);
   script.answer(wxID_YES);
   click(w.cancel_button());
   ASSERT_EQ(script.shown.size(), 1u);
   EXPECT_NE(script.shown[0].message.find("Installation is not complete."), std::string::npos);
-  ASSERT_TRUE(wait_for([&] {
-    tasks.insert(label(actions->panel()->task));
-    return !w.IsShown();
-  }, 60000));
+  ASSERT_TRUE(wait_for([&] { return !w.IsShown(); }, 60000));
   EXPECT_EQ(w.GetReturnCode(), wxID_CANCEL);
-  EXPECT_FALSE(tasks.count("Removing temporary files")) << "the chain stopped at Cancel";
+  EXPECT_TRUE(removal_reported(statuses)) << "the removal reports to the page";
+  EXPECT_EQ(actions->view().task, "Removing partial installation") << "and the page shows it";
+  EXPECT_FALSE(actions->chain()->finished()) << "the chain stopped at Cancel";
+  EXPECT_NE(actions->chain()->current_task(), tv::EngineTask::tidy);
   EXPECT_TRUE(w.frame().rollback_active());
   EXPECT_FALSE(fs::exists(folder + "/big")) << "what this run made is removed";
   EXPECT_EQ(tvtest::TempDir::read_file(folder + "/keep.txt"), "mine") << "what was there stays";
@@ -439,7 +499,7 @@ TEST(Install, RefusedUploadReportedThenASecondRunContinues) {
   choose(intro->continue_install());
   intro->list()->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                               wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-  settle();
+  drain();
   EXPECT_TRUE(screenshot(&t.wizard(), "67-intro-continue"));
   t.next();
   ASSERT_EQ(t.shown(), PageId::ftp_account);
@@ -495,8 +555,8 @@ std::set<std::string> tree_below(const std::string& dir) {
 }
 
 // Cancel while the files go up, answered Yes: the removal takes away everything this run made
-// on the server (package folder, work folder, uploaded files), the folder that was there before
-// stays, and the wizard closes.
+// on the server (package folder, work folder, uploaded files, and the FTP folder when the
+// account check made it), what was there before stays, and the wizard closes.
 TEST(Install, CancelDuringTheUploadLeavesTheServerAsItWas) {
   std::map<std::string, std::string> app = {{"app/shop/post-install.php", "<?php echo 'ready';"}};
   std::mt19937 rng(11);
@@ -505,40 +565,50 @@ TEST(Install, CancelDuringTheUploadLeavesTheServerAsItWas) {
     for (auto& c : data) c = static_cast<char>(rng());
     app["app/shop/data/part-" + std::to_string(i) + ".bin"] = data;
   }
-  TargetRig t({}, app);
-  tvtest::FtpServer ftp;
-  tvtest::PhpServer web(ftp.root());
-  fs::create_directories(fs::path(ftp.root()) / "www");
-  tvtest::TempDir::write_file(ftp.root() + "/www/keep.html", "mine");
-  const std::set<std::string> before = tree_below(ftp.root());
-  ASSERT_NO_FATAL_FAILURE(t.remote_to_review(ftp, web.url("www/")));
-  EXPECT_TRUE(fs::exists(ftp.root() + "/www/shop")) << "the account check made the package folder";
+  struct Case {
+    const char* name;
+    bool www_there;  // the typed FTP folder existed, with a file of its own
+  };
+  for (const Case c : {Case{"the FTP folder was there", true}, Case{"the check made the FTP folder", false}}) {
+    SCOPED_TRACE(c.name);
+    TargetRig t({}, app);
+    tvtest::FtpServer ftp;
+    tvtest::PhpServer web(ftp.root());
+    if (c.www_there) {
+      fs::create_directories(fs::path(ftp.root()) / "www");
+      tvtest::TempDir::write_file(ftp.root() + "/www/keep.html", "mine");
+    }
+    const std::set<std::string> before = tree_below(ftp.root());
+    ASSERT_NO_FATAL_FAILURE(t.remote_to_review(ftp, web.url("www/"), false));
+    EXPECT_TRUE(fs::exists(ftp.root() + "/www/shop")) << "the account check made the package folder";
 
-  auto* actions = t.rig().page<WizardPage_Actions>(PageId::actions);
-  bool held = false;
-  hold_mid_way(actions, t.ctx(), held);
-  DialogScript script;
-  t.next();
-  ASSERT_TRUE(wait_for([&] { return held || t.shown() != PageId::actions; }, 120000));
-  ASSERT_TRUE(held) << "the upload ended before it could be held";
-  settle(300);
-  EXPECT_EQ(label(actions->panel()->task), "Uploading package archive");
-  EXPECT_TRUE(screenshot(&t.wizard(), "68-actions-upload"));
-  expect_not_clipped(&t.wizard(), "actions while uploading");
-  std::set<std::string> tasks;
-  script.answer(wxID_YES);
-  click(t.wizard().cancel_button());
-  ASSERT_EQ(script.shown.size(), 1u);
-  EXPECT_NE(script.shown[0].message.find("Installation is not complete."), std::string::npos);
-  ASSERT_TRUE(wait_for([&] {
-    tasks.insert(label(actions->panel()->task));
-    return !t.wizard().IsShown();
-  }, 120000)) << ::testing::PrintToString(tasks) << t.log();
-  EXPECT_EQ(t.wizard().GetReturnCode(), wxID_CANCEL);
-  EXPECT_TRUE(tasks.count("Removing partial installation")) << "the removal shows on the page";
-  EXPECT_EQ(tree_below(ftp.root()), before) << "nothing this run made remains";
-  EXPECT_EQ(script.shown.size(), 1u) << "everything was removed: no warning";
-  EXPECT_TRUE(saved_steps("77", "Shop").empty()) << "no record of a cancelled installation";
+    auto* actions = t.rig().page<WizardPage_Actions>(PageId::actions);
+    bool held = false;
+    hold_mid_way(actions, t.ctx(), held);
+    DialogScript script;
+    t.next();
+    ASSERT_TRUE(wait_for([&] { return held || t.shown() != PageId::actions; }, 120000));
+    ASSERT_TRUE(held) << "the upload ended before it could be held";
+    ASSERT_TRUE(wait_for([&] { return shows_latest(actions); }));
+    EXPECT_EQ(label(actions->panel()->task), "Uploading package archive");
+    if (c.www_there) {
+      EXPECT_TRUE(screenshot(&t.wizard(), "68-actions-upload"));
+      expect_not_clipped(&t.wizard(), "actions while uploading");
+    }
+    std::vector<tv::Status> statuses;
+    record_removal_statuses(actions, t.wizard(), statuses);
+    script.answer(wxID_YES);
+    click(t.wizard().cancel_button());
+    ASSERT_EQ(script.shown.size(), 1u);
+    EXPECT_NE(script.shown[0].message.find("Installation is not complete."), std::string::npos);
+    ASSERT_TRUE(wait_for([&] { return !t.wizard().IsShown(); }, 120000)) << t.log();
+    EXPECT_EQ(t.wizard().GetReturnCode(), wxID_CANCEL);
+    EXPECT_TRUE(removal_reported(statuses)) << "the removal reports to the page";
+    EXPECT_EQ(actions->view().task, "Removing partial installation") << "and the page shows it";
+    EXPECT_EQ(tree_below(ftp.root()), before) << "nothing this run made remains";
+    EXPECT_EQ(script.shown.size(), 1u) << "everything was removed: no warning";
+    EXPECT_TRUE(saved_steps("77", "Shop").empty()) << "no record of a cancelled installation";
+  }
 }
 
 // A remote installation onto the loopback FTP server, whose root the PHP server serves: the
@@ -566,6 +636,10 @@ TEST(Install, RemoteOntoTheFtpServer) {
   EXPECT_EQ(summary.find(ftp.password()), std::string::npos);
   EXPECT_TRUE(screenshot(&w, "63-review-remote"));
   expect_not_clipped(&w, "remote review");
+  // Longer than its box: a scroll bar says so; the values stand in one column.
+  EXPECT_TRUE(wait_for([&] { return vertical_scroll_bar_shown(review->summary()); }));
+  EXPECT_TRUE(wait_for([&] { return values_aligned(review->summary()); }))
+      << ::testing::PrintToString(value_columns(review->summary()));
 
   DialogScript script;
   script.answer(wxID_OK);  // the post-install script's reply
@@ -589,6 +663,7 @@ TEST(Install, RemoteOntoTheFtpServer) {
   EXPECT_EQ(label(done->message()),
             "This wizard has successfully completed all installation tasks.\n\nClick Finish to "
             "exit the wizard.");
+  EXPECT_FALSE(done->where_label(0)->IsShown()) << "only a local installation says where it went";
   EXPECT_TRUE(screenshot(&w, "64-done-remote"));
   t.next();
   EXPECT_EQ(w.GetReturnCode(), wxID_OK);

@@ -136,10 +136,10 @@ TEST(IntroPage, NextFollowsTheChoiceAndTheSelectedRow) {
   choose(intro->continue_install());
   EXPECT_FALSE(next->IsEnabled()) << "continue needs a row";
   select_row(list, row_of(list, "/srv/done/guestbook"));
-  settle();
+  drain();
   EXPECT_FALSE(next->IsEnabled()) << "that one ran to its end";
   select_row(list, row_of(list, "www/guestbook"));
-  settle();
+  drain();
   EXPECT_TRUE(next->IsEnabled());
   choose(intro->configure());
   EXPECT_TRUE(next->IsEnabled());
@@ -180,16 +180,16 @@ TEST(IntroPage, DeleteKeyRemovesTheSelectedInstallation) {
   };
   choose(intro->continue_install());
   select_row(list, 1);
-  settle();
+  drain();
   press('X');  // other keys change nothing
   EXPECT_EQ(list->GetItemCount(), 2);
   press(WXK_DELETE);
-  settle();
+  drain();
   ASSERT_EQ(list->GetItemCount(), 1);
   EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 0) << "the new last row";
   EXPECT_TRUE(rig.wizard().next_button()->IsEnabled());
   press(WXK_BACK);
-  settle();
+  drain();
   EXPECT_EQ(list->GetItemCount(), 0);
   EXPECT_FALSE(rig.wizard().next_button()->IsEnabled()) << "continue with nothing to continue";
 

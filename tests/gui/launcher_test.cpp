@@ -82,7 +82,10 @@ TEST(Launcher, RunningTheInstallationExecutableShowsTheWizard) {
   ASSERT_GT(driver, 0);
   EXPECT_EQ(cmdline(driver), (std::vector<std::string>{TV_DRIVER, o.out, "1", "0"}));
 
-  std::this_thread::sleep_for(500ms);  // drawn
+  // On the screen before the picture is taken.
+  EXPECT_TRUE(tvtest::wait_until([&] {
+    return command_output("xwininfo -id " + window).find("Map State: IsViewable") != std::string::npos;
+  }, 10s));
   const std::string shot = std::string(TARVOLO_BINARY_DIR) + "/screenshots/30-launcher.png";
   fs::create_directories(fs::path(shot).parent_path());
   EXPECT_EQ(std::system(("import -window " + window + " " + shot).c_str()), 0);

@@ -33,7 +33,7 @@ TEST(PageEvents, ReportsArriveLaterOnTheMainThreadInOrder) {
     if (e.step == Step::network) {
       // A question in a modal loop, during which the worker reports again.
       report_from_worker(events->listener(), {Step::utility_file_1});
-      settle(100);
+      drain();  // the modal loop hands its wake over
       nested_done = true;
     } else if (e.step == Step::utility_file_1) {
       EXPECT_TRUE(nested_done) << "handled inside the earlier report's modal loop";
@@ -49,7 +49,7 @@ TEST(PageEvents, ReportsArriveLaterOnTheMainThreadInOrder) {
   tv::ChainEventQueue& queue = events->listener();
   events.reset();
   report_from_worker(queue, {Step::utility_file_2});
-  settle(200);
+  drain();
   EXPECT_EQ(seen.size(), 3u);
 }
 

@@ -30,6 +30,23 @@ void gtk_answer(wxDialog& dialog, int response) {
   respond(dialog.GetHandle(), response);
 }
 
+// What the chooser answers on accept now: a folder it is told to show becomes current once
+// the chooser has taken it in, not at once.
+std::string chooser_filename(wxDialog& dialog) {
+  using Get = char* (*)(void*);
+  using Free = void (*)(void*);
+  auto get = reinterpret_cast<Get>(dlsym(RTLD_DEFAULT, "gtk_file_chooser_get_filename"));
+  auto release = reinterpret_cast<Free>(dlsym(RTLD_DEFAULT, "g_free"));
+  if (!get || !release) {
+    ADD_FAILURE() << "the toolkit's file chooser functions are not there";
+    return {};
+  }
+  char* name = get(dialog.GetHandle());
+  const std::string out = name ? name : "";
+  if (name) release(name);
+  return out;
+}
+
 using tv::PageId;
 
 std::string text(const wxString& s) { return std::string(s.utf8_str()); }
@@ -137,7 +154,7 @@ TEST(TargetDialogs, LocalBrowseOffersAFolderChooser) {
     work_dialog<wxDirDialog>(script, [&](wxDirDialog& chooser) {
       EXPECT_FALSE(chooser.HasFlag(wxDD_DIR_MUST_EXIST)) << "a new folder can be made";
       chooser.SetPath(wxString::FromUTF8(chosen));
-      settle(300);
+      EXPECT_TRUE(wait_for([&] { return chooser_filename(chooser) == chosen; }));
       gtk_answer(chooser, answer);
     });
     click(p->browse);

@@ -54,14 +54,6 @@ void fill(Wizard_Panel_FTP_Account* p, const tv::FtpAccountFields& f) {
   type(p->folder, f.folder);
 }
 
-// The status line's texts while `done` does not hold yet.
-bool wait_watching(wxStaticText* status, std::set<std::string>& seen,
-                   const std::function<bool()>& done, int timeout_ms = 60000) {
-  return wait_for([&] {
-    seen.insert(label(status));
-    return done();
-  }, timeout_ms);
-}
 
 bool buttons_enabled(MyWizard& w) {
   return w.next_button()->IsEnabled() && w.back_button()->IsEnabled() &&
@@ -84,6 +76,20 @@ const char* const kCheckSteps[] = {
 bool any_check_step(const std::set<std::string>& seen) {
   return std::any_of(std::begin(kCheckSteps), std::end(kCheckSteps),
                      [&](const char* s) { return seen.count(s) > 0; });
+}
+
+// Records what the account page's status line says after each report it acts on, and holds
+// the server once that is a step of the account check: the check then waits, mid-way, for
+// its next reply until the test releases the server.
+void hold_once_checking(WizardPage_FTP_Account* page, tvtest::FtpServer& ftp,
+                        std::set<std::string>& seen, bool& held) {
+  page->report_handled = [page, &ftp, &seen, &held](const tv::ChainEvent&) {
+    seen.insert(label(page->panel()->status));
+    if (!held && any_check_step(seen)) {
+      ftp.hold();
+      held = true;
+    }
+  };
 }
 
 // On the web address page: the address typed, Next, the test run; `login` answers the
@@ -110,12 +116,15 @@ void pass_web_page(TargetRig& t, const std::string& typed, const std::string& st
     expect_not_clipped(&d, "login");
     click(d.ok_button());
   });
+  // What the status line says after each report the page acts on.
+  std::set<std::string> seen;
+  t.http()->report_handled = [&](const tv::ChainEvent&) { seen.insert(label(p->status)); };
   t.next();
   EXPECT_FALSE(t.wizard().next_button()->IsEnabled()) << "the test runs";
   EXPECT_FALSE(p->address->IsEditable());
-  std::set<std::string> seen;
-  ASSERT_TRUE(wait_watching(p->status, seen, [&] { return t.shown() == PageId::review; }))
-      << "status: " << label(p->status);
+  const bool reviewed = wait_for([&] { return t.shown() == PageId::review; }, 60000);
+  t.http()->report_handled = nullptr;
+  ASSERT_TRUE(reviewed) << "status: " << label(p->status);
   EXPECT_EQ(asked, login);
   EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const std::string& s) {
     return s.rfind("Please wait: Testing server capabilities (step ", 0) == 0;
@@ -134,8 +143,8 @@ TEST(TargetPages, InstallTypeLeadsToTheChosenTarget) {
   Wizard_Panel_Local_Remote* p = t.install_type()->panel();
   EXPECT_EQ(text(p->header->title()), "Installation Type");
   EXPECT_EQ(text(p->header->subtitle()), "Choose whether to perform a local or remote installation");
-  EXPECT_EQ(label(p->remote), "Install to a remote machine");
-  EXPECT_EQ(label(p->this_machine), "Install to this machine");
+  EXPECT_EQ(label(p->remote), "Install to a &remote machine");
+  EXPECT_EQ(label(p->this_machine), "Install to &this machine");
   EXPECT_EQ(p->remote->GetId(), 10004);
   EXPECT_EQ(p->this_machine->GetId(), 10005);
   EXPECT_NE(p->FindWindow(wxID_STATIC), nullptr);
@@ -162,8 +171,7 @@ TEST(TargetPages, InstallTypeLeadsToTheChosenTarget) {
 
 TEST(TargetPages, RemoteRoadThroughTheRealChecksAndTheWebLogin) {
   TargetRig t;
-  // A server slow to answer, so that the page is seen while the checks run.
-  tvtest::FtpServer ftp(std::vector<std::string>{"--delay-ms", "40"});
+  tvtest::FtpServer ftp;
   tvtest::PhpServer web(ftp.root(), {0, tvtest::status_router()});
   fs::create_directories(fs::path(ftp.root()) / "status-401");
   ASSERT_NO_FATAL_FAILURE(t.go_to_target(true));
@@ -186,6 +194,9 @@ TEST(TargetPages, RemoteRoadThroughTheRealChecksAndTheWebLogin) {
   fill(p, {"127.0.0.1", std::to_string(ftp.port()), ftp.user(), ftp.password(), "status-401"});
   EXPECT_TRUE(screenshot(&w, "51-ftpaccount"));
   expect_not_clipped(&w, "FTP account");
+  std::set<std::string> seen;
+  bool held = false;
+  hold_once_checking(t.ftp_account(), ftp, seen, held);
   t.next();
   // A new target: what the old one got is removed first, then the account is checked.
   EXPECT_EQ(t.shown(), PageId::ftp_account);
@@ -198,12 +209,13 @@ TEST(TargetPages, RemoteRoadThroughTheRealChecksAndTheWebLogin) {
   EXPECT_FALSE(p->browse->IsEnabled());
   EXPECT_FALSE(p->security->IsEnabled());
   EXPECT_EQ(BusyCursor::depth(), 1);
-  std::set<std::string> seen;
-  ASSERT_TRUE(wait_watching(p->status, seen, [&] { return any_check_step(seen); }, 30000))
-      << "status: " << label(p->status);
+  ASSERT_TRUE(wait_for([&] { return held; }, 30000)) << "status: " << label(p->status);
+  EXPECT_TRUE(any_check_step({label(p->status)})) << label(p->status);
   EXPECT_TRUE(screenshot(&w, "52-ftpaccount-checking"));
-  ASSERT_TRUE(wait_watching(p->status, seen, [&] { return t.shown() == PageId::http; }))
-      << "status: " << label(p->status);
+  ftp.release();
+  const bool on = wait_for([&] { return t.shown() == PageId::http; }, 60000);
+  t.ftp_account()->report_handled = nullptr;
+  ASSERT_TRUE(on) << "status: " << label(p->status);
   EXPECT_TRUE(t.ctx().check_flags().account_checked);
   EXPECT_TRUE(fs::is_directory(fs::path(ftp.root()) / "status-401" / "shop" /
                                t.ctx().work_folder_name() / "tmp"));
@@ -248,7 +260,12 @@ TEST(TargetPages, LocalRoadCreatesTheFolderAndChecksIt) {
   EXPECT_EQ(p->folder->GetId(), 10002);
   EXPECT_EQ(p->location.change->GetId(), 10000);
   EXPECT_EQ(p->browse->GetId(), 10005);
-  EXPECT_FALSE(w.next_button()->IsEnabled()) << "no folder yet";
+  EXPECT_EQ(text(p->folder->GetValue()), t.home.dir().path() + "/public_html/")
+      << "a folder below the home is suggested";
+  EXPECT_TRUE(p->folder->IsEditable());
+  EXPECT_TRUE(w.next_button()->IsEnabled());
+  type(p->folder, "");
+  EXPECT_FALSE(w.next_button()->IsEnabled()) << "no folder";
   const std::string folder = root.file("site/app");
   type(p->folder, folder);
   EXPECT_TRUE(w.next_button()->IsEnabled());
@@ -278,14 +295,17 @@ TEST(TargetPages, LocalRoadCreatesTheFolderAndChecksIt) {
 // prepared, and once it is, a detection that has not answered is stopped and the page goes on.
 TEST(TargetPages, DetectionGuardMovesOnWithoutTheDetection) {
   TargetRig t;
-  tvtest::FtpServer ftp(std::vector<std::string>{"--delay-ms", "40"});
+  tvtest::FtpServer ftp;
   ASSERT_NO_FATAL_FAILURE(t.go_to_target(true));
   WizardPage_FTP_Account* page = t.ftp_account();
   Wizard_Panel_FTP_Account* p = page->panel();
   fill(p, {"127.0.0.1", std::to_string(ftp.port()), ftp.user(), ftp.password(), ""});
-  t.next();
   std::set<std::string> seen;
-  ASSERT_TRUE(wait_watching(p->status, seen, [&] { return any_check_step(seen); }, 30000));
+  bool held = false;
+  hold_once_checking(page, ftp, seen, held);
+  t.next();
+  ASSERT_TRUE(wait_for([&] { return held; }, 30000)) << label(p->status);
+  page->report_handled = nullptr;
   ASSERT_TRUE(page->guard().IsRunning());
   auto tick = [&] {
     page->guard().Stop();
@@ -298,6 +318,7 @@ TEST(TargetPages, DetectionGuardMovesOnWithoutTheDetection) {
   // As if the target were prepared and the detection kept silent.
   t.ctx().check_flags().account_checked = true;
   tick();
+  ftp.release();
   EXPECT_EQ(t.shown(), PageId::http);
   EXPECT_FALSE(page->guard().IsRunning());
   EXPECT_TRUE(buttons_enabled(t.wizard()));
@@ -326,7 +347,9 @@ TEST(TargetPages, ClashQuestionNoStaysYesGoesOn) {
     EXPECT_TRUE(script.shown[0].style & wxYES_NO);
     EXPECT_TRUE(script.shown[0].style & wxICON_QUESTION);
     if (answer == wxID_NO) {
-      settle();
+      // The check has ended; nothing it still sent moves the page.
+      ASSERT_TRUE(wait_for([&] { return t.ctx().running_tasks() == 0; }, 30000));
+      drain();
       EXPECT_EQ(t.shown(), PageId::ftp_account);
       EXPECT_TRUE(buttons_enabled(w));
       EXPECT_TRUE(p->host->IsEditable());
@@ -355,7 +378,8 @@ TEST(TargetPages, RefusedLoginIsShownAndThePageIsUsableAgain) {
   EXPECT_NE(message.find("FTP password incorrect."), std::string::npos) << message;
   EXPECT_NE(message.find("\n\nPlease check settings then click Next to try again."), std::string::npos);
   EXPECT_TRUE(script.shown[0].style & wxICON_EXCLAMATION);
-  settle();
+  ASSERT_TRUE(wait_for([&] { return t.ctx().running_tasks() == 0; }, 30000));
+  drain();
   EXPECT_EQ(t.shown(), PageId::ftp_account);
   EXPECT_TRUE(buttons_enabled(t.wizard()));
   EXPECT_TRUE(p->password->IsEditable());
@@ -528,7 +552,7 @@ TEST(TargetPages, ContinuingKeepsTheTarget) {
     choose(intro->continue_install());
     intro->list()->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                                 wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-    settle();
+    drain();
     t.next();
     MyWizard& w = t.wizard();
     if (remote) {

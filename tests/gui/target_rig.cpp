@@ -77,8 +77,9 @@ void TargetRig::go_to_target(bool remote) {
   ASSERT_EQ(shown(), remote ? tv::PageId::ftp_account : tv::PageId::install_location);
 }
 
-void TargetRig::remote_to_review(const tvtest::FtpServer& ftp, const std::string& web_url) {
-  std::filesystem::create_directories(std::filesystem::path(ftp.root()) / "www");
+void TargetRig::remote_to_review(const tvtest::FtpServer& ftp, const std::string& web_url,
+                                 bool make_www) {
+  if (make_www) std::filesystem::create_directories(std::filesystem::path(ftp.root()) / "www");
   ASSERT_NO_FATAL_FAILURE(go_to_target(true));
   Wizard_Panel_FTP_Account* f = ftp_account()->panel();
   f->host->SetValue("127.0.0.1");

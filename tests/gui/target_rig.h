@@ -49,9 +49,11 @@ class TargetRig {
 
   // From the intro page to the FTP account page (remote) or the install location page.
   void go_to_target(bool remote);
-  // The remote road up to the review page: the account's "www" folder (made here), whose web
-  // address is `web_url`.
-  void remote_to_review(const tvtest::FtpServer& ftp, const std::string& web_url);
+  // The remote road up to the review page into the account's "www" folder, whose web address
+  // is `web_url`; the folder is made here first unless `make_www` is false (the account check
+  // then makes it).
+  void remote_to_review(const tvtest::FtpServer& ftp, const std::string& web_url,
+                        bool make_www = true);
   std::string log() const;
 
   TestHome home;

@@ -184,6 +184,7 @@ TEST(WizardFrame, CancelAnsweredNoLeavesEverythingAsItWas) {
   EXPECT_EQ(script.shown[0].caption, "Guestbook Setup");
   EXPECT_EQ(script.shown[0].message, kInstalling);
   EXPECT_TRUE(script.shown[0].style & wxYES_NO);
+  EXPECT_TRUE(script.shown[0].style & wxNO_DEFAULT) << "Enter keeps the installation";
   EXPECT_TRUE(script.shown[0].style & wxICON_QUESTION);
   EXPECT_EQ(rollback.calls, "pause resume ");
   EXPECT_TRUE(rig.wizard().IsShown());
@@ -216,6 +217,7 @@ TEST(WizardFrame, CancelRollsBackAndASecondCancelClosesAtOnce) {
   w.Close();
   ASSERT_EQ(script.shown.size(), 2u);
   EXPECT_EQ(script.shown[1].message, kRollingBack);
+  EXPECT_TRUE(script.shown[1].style & wxNO_DEFAULT);
   EXPECT_EQ(rollback.calls, "pause resume ");
   EXPECT_TRUE(w.IsShown());
 
@@ -288,11 +290,10 @@ TEST(WizardFrame, RemovalResultArrivesQueuedOnTheMainThread) {
     }));
     // Waiting without delivering events: the task ends, its result stays queued.
     ASSERT_TRUE(tvtest::wait_until([&] { return ctx.running_tasks() == 0; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(calls, 0);
     if (adapter_gone) {
       rollback.reset();
-      settle(200);
+      drain();  // the queued result finds no adapter
       EXPECT_EQ(calls, 0);
       continue;
     }

@@ -56,6 +56,8 @@ std::string build_package(const std::string& folder, const std::string& json,
 }
 
 TestHome::TestHome() : dir_("tarvolo-gui") {
+  if (const char* home = std::getenv("HOME")) home_ = home;
+  setenv("HOME", dir_.path().c_str(), 1);
   setenv("XDG_STATE_HOME", dir_.file("state").c_str(), 1);
   setenv("TARVOLO_RECORD_USER_DIR", dir_.file("records").c_str(), 1);
   setenv("TARVOLO_RECORD_MACHINE_DIR", dir_.file("machine").c_str(), 1);
@@ -64,6 +66,10 @@ TestHome::TestHome() : dir_("tarvolo-gui") {
 TestHome::~TestHome() {
   for (const char* name : {"XDG_STATE_HOME", "TARVOLO_RECORD_USER_DIR", "TARVOLO_RECORD_MACHINE_DIR"})
     unsetenv(name);
+  if (home_)
+    setenv("HOME", home_->c_str(), 1);
+  else
+    unsetenv("HOME");
 }
 
 tv::RecordRoots TestHome::roots() const { return tv::RecordRoots::from_environment(); }
@@ -131,7 +137,8 @@ WizardRig::WizardRig(const std::string& installer, const std::string& language, 
   wizard_ = new MyWizard(nullptr, *ctx_, package_, folder_ + "tarvolo-driver", installer, nullptr,
                          *rollback);
   wizard_->show_first_page();
-  settle();
+  EXPECT_TRUE(wait_for([this] { return mapped(wizard_); })) << "the wizard never came up";
+  drain();
 }
 
 WizardRig::~WizardRig() {

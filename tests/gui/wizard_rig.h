@@ -22,7 +22,7 @@ std::string build_package(const std::string& folder, const std::string& json,
                           const std::map<std::string, std::string>& files = {{"app/index.php", "<?php"}},
                           const std::map<std::string, std::string>& locale_files = {});
 
-// The test's own home: state folder and installation record live below it.
+// The test's own home ($HOME): state folder and installation record live below it.
 class TestHome {
  public:
   TestHome();
@@ -32,6 +32,7 @@ class TestHome {
 
  private:
   tvtest::TempDir dir_;
+  std::optional<std::string> home_;  // the process's own, given back at the end
 };
 
 // A previous installation in the record of the package `installer` describes.

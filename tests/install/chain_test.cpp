@@ -214,6 +214,100 @@ TEST_F(Chain, ProgressFeedsTheViewAndTheSpeedHint) {
   EXPECT_EQ(chain.view().overall_gauge, 0);
 }
 
+// The percentage a line such as "80KB of 160KB (50%)" states; -1 for an empty line.
+int stated_percent(const std::string& line) {
+  if (line.empty()) return -1;
+  const size_t open = line.rfind('(');
+  return std::stoi(line.substr(open + 1));
+}
+
+// A gauge and the line beside it never disagree: a line saying 100% has a full gauge.
+void expect_gauges_match_lines(const ProgressView& v) {
+  if (const int p = stated_percent(v.file_line); p >= 0) {
+    EXPECT_EQ(v.file_gauge / 10, p) << v.file_line;
+  }
+  if (const int p = stated_percent(v.overall_line); p >= 0) {
+    EXPECT_EQ(v.overall_gauge / 10, p) << v.overall_line;
+  }
+}
+
+// What the page shows while each step runs, on both roads: the step's own task line (also
+// while the post-install script's reply is up), files counted without their folders, and
+// gauges that agree with the figures beside them.
+TEST(ChainView, EachStepShowsItsOwnTaskAndFigures) {
+  for (bool remote : {true, false}) {
+    SCOPED_TRACE(remote ? "remote" : "local");
+    FakeTarget target;
+    target.is_remote = remote;
+    Person person;
+    int64_t clock_ms = 0;
+    ChainCallbacks cb = person.callbacks();
+    const InstallationChain* running = nullptr;
+    std::vector<ProgressView> at_reply;
+    cb.message = [&](const std::string&, bool) { at_reply.push_back(running->view()); };
+    InstallationChain chain(target, cb, [&] { return clock_ms; });
+    running = &chain;
+    std::vector<std::string> tasks;
+    auto seen = [&] {
+      expect_gauges_match_lines(chain.view());
+      if (tasks.empty() || tasks.back() != chain.view().task) tasks.push_back(chain.view().task);
+    };
+
+    ASSERT_TRUE(chain.start());
+    if (remote) {
+      chain.on_status(status::archive_upload);
+      clock_ms = 4000;
+      chain.on_progress(ProgressReport{ProgressCategory::upload, 2048, 4096, 2048, 4096, 4096,
+                                       "shop/lib/b.php", 1, 2});
+      seen();
+      chain.on_status(status::permissions);
+      seen();
+      // Two files and the two folders around them, folders last.
+      const std::pair<const char*, int> items[] = {
+          {"shop/lib/b.php", 1}, {"shop/a.php", 2}, {"shop/lib/", 2}, {"shop/", 2}};
+      int done = 0;
+      for (const auto& [name, files_done] : items) {
+        ++done;
+        chain.on_progress(ProgressReport{ProgressCategory::permissions, 0, done, 0, 4, done, name,
+                                         files_done, 2});
+        seen();
+      }
+      EXPECT_EQ(chain.view().file_label, "File 2/2:");
+      EXPECT_EQ(chain.view().step, "shop/");
+      EXPECT_EQ(chain.view().overall_gauge, 1000);
+    } else {
+      chain.on_status(status::unpacking);
+      for (int i = 0; i < 2; ++i) {
+        clock_ms += 1000;
+        chain.on_progress(ProgressReport{ProgressCategory::local, 3000, 3000 * (i + 1), 3000, 6000,
+                                         3000 * (i + 1), i ? "shop/b.php" : "shop/a.php", i, 2});
+        seen();
+      }
+      EXPECT_EQ(chain.view().overall_line, "5KB of 5KB (100%)");
+      EXPECT_EQ(chain.view().file_label, "File 2/2:");
+    }
+    chain.on_done(remote ? done::package_uploaded : done::package_unpacked, "");
+    seen();
+    chain.on_done(done::loader_ready, "");
+    seen();
+    chain.on_done(done::post_install_run, "Shop is ready");
+    seen();
+    ASSERT_EQ(at_reply.size(), 1u);
+    EXPECT_EQ(at_reply[0].task, "Running the post-install script");
+    EXPECT_EQ(at_reply[0].overall_line, "");
+    EXPECT_EQ(at_reply[0].overall_gauge, 0);
+    EXPECT_FALSE(at_reply[0].file_row_enabled);
+    std::vector<std::string> expected = {"Checking for Veltrax Loaders",
+                                         "Running the post-install script", "Removing temporary files"};
+    if (remote)
+      expected.insert(expected.begin(),
+                      {"Uploading package archive", "Setting package file and folder permissions"});
+    else
+      expected.insert(expected.begin(), "Unpacking files");
+    EXPECT_EQ(tasks, expected);
+  }
+}
+
 // Reports of a task the chain has cancelled or left behind never move it; a task that ends
 // without its completion leaves the chain stalled, so that the front end can say so.
 TEST_F(Chain, StaleReportsAreIgnoredAndASilentEndIsNoticed) {

@@ -145,6 +145,14 @@ TEST(ProgressFormatter, CountingCategories) {
   EXPECT_EQ(r.view().overall_gauge, 300);
   EXPECT_EQ(r.view().elapsed, "");
 
+  // The permission pass counts the files done; a folder is named as one.
+  ProgressFormatter p;
+  p.status(status::permissions, 0);
+  p.progress(ProgressReport{ProgressCategory::permissions, 0, 3, 0, 4, 3, "shop/lib/", 2, 3}, 1000);
+  EXPECT_EQ(p.view().file_label, "File 2/3:");
+  EXPECT_EQ(p.view().step, "lib/");
+  EXPECT_EQ(p.view().overall_gauge, 750);
+
   // The loader transfer keeps its step text and file label.
   ProgressFormatter l;
   l.status(status::loader_install, 0);
@@ -154,6 +162,23 @@ TEST(ProgressFormatter, CountingCategories) {
   EXPECT_EQ(l.view().file_label, "Step:");
   EXPECT_EQ(l.view().overall_gauge, 60);
   EXPECT_EQ(l.gauge_moved_ms(), 4000);
+}
+
+// A new stage starts its gauges again, and the lines stating their percentages with them.
+TEST(ProgressFormatter, ResetGaugesTakesTheirLinesAlong) {
+  ProgressFormatter f;
+  f.status(status::archive_upload, 0);
+  f.progress(upload(100, 100, 100, 100, 100), 1000);
+  ASSERT_EQ(f.view().overall_line, "100 bytes of 100 bytes (100%)");
+  f.status(status::permissions, 2000);
+  EXPECT_EQ(f.view().overall_gauge, 0);
+  EXPECT_EQ(f.view().overall_line, "");
+  EXPECT_EQ(f.view().file_line, "");
+  f.begin("Running the post-install script");
+  EXPECT_EQ(f.view().task, "Running the post-install script");
+  EXPECT_EQ(f.view().current_file_label, "Current File:");
+  EXPECT_FALSE(f.view().time_rows_enabled);
+  EXPECT_FALSE(f.view().file_row_enabled);
 }
 
 TEST(ProgressFormatter, CleanupLeavesOnlyTheTask) {

@@ -219,6 +219,34 @@ TEST(AccountCheckDriver, FailuresBecomeThePagesMessages) {
   }
 }
 
+// After a failure the page takes the user to the field the message is about.
+TEST(AccountCheckDriver, FailureNamesTheFieldToCorrect) {
+  using Field = AccountCheck::Field;
+  const std::pair<const char*, Field> cases[] = {
+      {"failed 67 FTP password incorrect.", Field::password},
+      {"failed 10 FTP password incorrect.", Field::password},
+      {"failed 12 Unknown FTP username.", Field::user},
+      {"failed 6 Unable to resolve host.", Field::host},
+      {"failed 7 Unable to connect to the FTP server.", Field::host},
+      {"failed 9 FTP access denied to this folder.", Field::folder},
+      {"failed 0 CAPS:553 Can't create", Field::folder},
+      {"failed 28 Connection timed out.", Field::none},
+  };
+  for (const auto& [report, field] : cases) {
+    Rig r("ac_field");
+    r.ctx().caps.mkdir_ok = false;
+    AccountCheck check(r.ctx());
+    check.start();
+    const std::string notation = std::string(report).substr(7);
+    const auto space = notation.find(' ');
+    const auto [kind, text] = test::parse_failure_notation(notation.substr(space + 1));
+    const AccountCheck::Decision d =
+        check.on_check_failed(0, TransferResult(std::stoi(notation.substr(0, space))), kind, text);
+    EXPECT_EQ(d.what, Do::failed) << report;
+    EXPECT_EQ(d.field, field) << report;
+  }
+}
+
 TEST(AccountCheckDriver, TaskGoneWithoutItsLastReport) {
   Rig r("ac_gone");
   AccountCheck check(r.ctx());

@@ -183,6 +183,38 @@ TEST(DonePage, InstalledAddresses) {
   }
 }
 
+// A local installation tells where it went and under which address; a remote one, one that
+// ended with a problem and the configuration road do not.
+TEST(DonePage, LocalInstallationSaysWhereItWent) {
+  using Where = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    const char* name;
+    bool remote, problem, needs_web;
+    int action;
+    Where where;
+  };
+  const Case cases[] = {
+      {"local with web server", false, false, true, chosen::fresh,
+       {{"Installed in:", "/srv/www/shop/"}, {"Web address:", "http://localhost/shop/"}}},
+      {"local, server not running yet", false, false, false, chosen::fresh,
+       {{"Installed in:", "/srv/www/shop/"}}},
+      {"local continued", false, false, true, chosen::continue_install,
+       {{"Installed in:", "/srv/www/shop/"}, {"Web address:", "http://localhost/shop/"}}},
+      {"local with a problem", false, true, true, chosen::fresh, {}},
+      {"local configured", false, false, true, chosen::configure, {}},
+      {"remote", true, false, true, chosen::fresh, {}},
+  };
+  for (const Case& c : cases) {
+    CheckRig rig("done_where");
+    if (c.remote) rig.remote("ftp.example.com", 21, "www/");
+    rig.ctx->set_local_dir("/srv/www/");
+    rig.ctx->set_http_url("http://localhost/");
+    rig.ctx->set_needs_web_address(c.needs_web);
+    rig.ctx->set_chosen_action(c.action);
+    EXPECT_EQ(DonePage(*rig.ctx, c.problem).shown().where, c.where) << c.name;
+  }
+}
+
 struct Records {
   tvtest::TempDir dir{"tarvolo-done-records"};
   RecordRoots roots{dir.file("user"), dir.file("machine")};

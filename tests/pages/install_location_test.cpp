@@ -25,6 +25,36 @@ TEST(InstallLocationPage, ShownFromTheSettings) {
     EXPECT_EQ(v.read_only, action != chosen::fresh) << action;
   }
   EXPECT_TRUE(InstallLocation::next_enabled(" "));
+}
+
+// Without a folder yet, the page suggests the one a web server here serves the user's pages
+// from; a folder fixed on this visit is never replaced by it.
+TEST(InstallLocationPage, SuggestsAFolderBelowTheHome) {
+  const char* old_home = std::getenv("HOME");
+  const std::string kept = old_home ? old_home : "";
+  struct Case {
+    const char* home;
+    int action;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {"/home/anna", chosen::fresh, "/home/anna/public_html/"},
+      {"/home/anna/", chosen::fresh, "/home/anna/public_html/"},
+      {"/home/anna", chosen::continue_install, ""},
+  };
+  for (const Case& c : cases) {
+    CheckRig rig("loc_suggest");
+    rig.ctx->set_local_dir("");
+    rig.ctx->set_chosen_action(c.action);
+    InstallLocation page(*rig.ctx);
+    setenv("HOME", c.home, 1);
+    EXPECT_EQ(page.shown().folder, c.folder) << c.home << " " << c.action;
+    EXPECT_EQ(rig.ctx->settings().local_dir, "") << "a suggestion is stored only when left";
+  }
+  if (old_home)
+    setenv("HOME", kept.c_str(), 1);
+  else
+    unsetenv("HOME");
   EXPECT_FALSE(InstallLocation::next_enabled(""));
 }
 

@@ -13,8 +13,8 @@ TEST(InstallTypePage, StartsOnTheRemoteMachineWithItsTexts) {
   const InstallTypeView v = install_type_view();
   EXPECT_EQ(v.title, "Installation Type");
   EXPECT_EQ(v.subtitle, "Choose whether to perform a local or remote installation");
-  EXPECT_EQ(v.remote_choice, "Install to a remote machine");
-  EXPECT_EQ(v.local_choice, "Install to this machine");
+  EXPECT_EQ(v.remote_choice, "Install to a &remote machine");
+  EXPECT_EQ(v.local_choice, "Install to &this machine");
   EXPECT_EQ(v.hint, "Click Next to continue, or Cancel to exit this program.");
   EXPECT_FALSE(v.this_machine) << "leaving without a choice means remote, so that is shown";
 }

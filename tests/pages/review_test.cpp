@@ -115,6 +115,29 @@ TEST(ReviewSummary, LoaderAndPermissionLines) {
 }
 
 
+TEST(ReviewSummary, ColumnsOfEachLine) {
+  struct Case {
+    const char* line;
+    const char* label;
+    int tabs;
+  };
+  const Case cases[] = {
+      {"\tHost:\t\tftp.example.com:2121", "Host:", 2},
+      {"\tPassword:\t********", "Password:", 1},
+      {"\tPassword:\t", "Password:", 1},  // no password: an empty value
+      {"\tRun-time Loading:\tyes", "Run-time Loading:", 1},
+      {"\tLocal install", "", 0},
+      {"\tVeltrax Loaders", "", 0},
+      {"FTP settings:", "", 0},
+      {"", "", 0},
+  };
+  for (const Case& c : cases) {
+    const SummaryColumns columns = summary_columns(c.line);
+    EXPECT_EQ(columns.label, c.label) << c.line;
+    EXPECT_EQ(columns.tabs_before_value, c.tabs) << c.line;
+  }
+}
+
 // The encryption line tells what the connections of this run showed.
 TEST(ReviewSummary, EncryptionLineFollowsWhatTheServerDid) {
   struct Case {

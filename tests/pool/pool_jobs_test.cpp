@@ -28,9 +28,10 @@ class RemovalRecorder : public RemovalProgressListener, public Recorder {
 class PermissionRecorder : public PermissionListener, public Recorder {
  public:
   void OnStatus(Status code) override { add("status " + std::to_string(code_number(code))); }
-  void OnProgress(ProgressCategory code, const std::string& name, int64_t done, int64_t total) override {
+  void OnProgress(ProgressCategory code, const std::string& name, int64_t done, int64_t total,
+                  int files_done, int file_count) override {
     add(std::to_string(code_number(code)) + " " + name + " " + std::to_string(done) + " " +
-        std::to_string(total));
+        std::to_string(total) + " " + std::to_string(files_done) + " " + std::to_string(file_count));
   }
 };
 
@@ -136,6 +137,9 @@ TEST(PoolJobs, PermissionsSkipDefaultsButAlwaysSetThePackageFolder) {
     }
     EXPECT_EQ(chmods, expected);
     EXPECT_EQ(progress.calls().size(), items.size());
+    // Every item counts towards the gauge, only the three files towards the file count.
+    const std::string last = progress.calls().back();
+    EXPECT_EQ(last.substr(last.size() - 8), " 5 5 3 3") << last;
     EXPECT_EQ(mode_of(h.ftp.root() + "/pkg/data/log.txt"), 0666u);
     if (!c.use_server_perms) {
       EXPECT_EQ(mode_of(h.ftp.root() + "/pkg/secret.php"), 0600u);

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -43,7 +44,8 @@ FtpServer::FtpServer(FtpServerOptions options)
     work_.write("commands.log", "");
     std::vector<std::string> argv = {"/usr/bin/python3", fixture_path("ftpserver.py"),
                                      "--root", root_, "--log", log_path_,
-                                     "--user", options_.user, "--password", options_.password};
+                                     "--user", options_.user, "--password", options_.password,
+                                     "--hold-file", work_.file("hold")};
     argv.insert(argv.end(), options_.switches.begin(), options_.switches.end());
     ChildProcess::Options po;
     po.capture_stdout = true;
@@ -115,6 +117,10 @@ int FtpServer::connections() const {
     for (auto& c : commands()) ids.insert(c.connection);
     return static_cast<int>(ids.size());
 }
+
+void FtpServer::hold() { work_.write("hold", ""); }
+
+void FtpServer::release() { std::filesystem::remove(work_.file("hold")); }
 
 void FtpServer::clear_log() {
     std::ofstream(log_path_, std::ios::trunc);

@@ -64,6 +64,10 @@ public:
     // Number of distinct connections seen.
     int connections() const;
     void clear_log();
+    // While held the server answers nothing (two minutes at most): a test looks at a client
+    // that waits for its next reply, then releases the server.
+    void hold();
+    void release();
     // Raw log text (for diagnostics in failure messages).
     std::string log_text() const;
 

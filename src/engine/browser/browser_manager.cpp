@@ -30,6 +30,7 @@ struct BrowserManager::Run {
   std::atomic<bool> stop{false};
   TransferInterrupt interrupt;
   BrowserRequestQueue requests;
+  std::atomic<int> unanswered{0};  // counted up before a request is queued, down once answered
   // Per worker (index number + 1): its thread has nothing left to do.
   std::array<std::atomic<bool>, kExtraWorkers + 1> ended{};
   std::counting_semaphore<> any_ended{0};
@@ -63,6 +64,8 @@ int BrowserManager::threads() const {
 
 size_t BrowserManager::queued_requests() const { return run_ ? run_->requests.size() : 0; }
 
+int BrowserManager::unanswered_requests() const { return run_ ? run_->unanswered.load() : 0; }
+
 void BrowserManager::connect() {
   stop();
   // A fresh run: whatever the last one left to the reaper keeps its own.
@@ -86,6 +89,7 @@ void BrowserManager::list(const std::string& path, BrowserItem item, bool urgent
   r.path = path;
   r.item = item;
   r.urgent = urgent;
+  ++run_->unanswered;
   run_->requests.push(std::move(r));
 }
 
@@ -98,6 +102,7 @@ void BrowserManager::make_folder(const std::string& parent_path, const std::stri
   r.name = name;
   r.item = item;
   r.urgent = true;
+  ++run_->unanswered;
   run_->requests.push(std::move(r));
 }
 
@@ -166,7 +171,10 @@ void BrowserManager::Run::work(int number) {
     while (connected) {
       std::optional<BrowserRequest> request = requests.wait_take();
       if (stopping()) break;
-      if (request) carry_out(client, *request);
+      if (request) {
+        carry_out(client, *request);
+        --unanswered;
+      }
     }
     client.Close();
   }

@@ -60,6 +60,8 @@ class BrowserManager {
   // Worker threads started and not yet joined (or handed to the reaper).
   int threads() const;
   size_t queued_requests() const;
+  // Requests asked for and not yet answered (queued, or under way on a worker).
+  int unanswered_requests() const;
 
  private:
   struct Run;  // what one run's workers share; each worker holds it

@@ -9,6 +9,21 @@
 
 namespace tv {
 
+namespace {
+
+AccountCheck::Field failed_field(CheckFailure kind, TransferResult result) {
+  using Field = AccountCheck::Field;
+  // What the account may not do happens in the folder it was given.
+  if (kind == CheckFailure::capability) return Field::folder;
+  if (result.login_refused()) return Field::password;
+  if (result.unknown_user()) return Field::user;
+  if (result.host_unknown() || result.cannot_connect()) return Field::host;
+  if (result.access_denied()) return Field::folder;
+  return Field::none;
+}
+
+}  // namespace
+
 AccountCheck::AccountCheck(InstallContext& ctx, bool keep_given_address)
     : ctx_(ctx), keep_given_address_(keep_given_address) {}
 
@@ -62,7 +77,7 @@ AccountCheck::Decision AccountCheck::on_check_failed(long, TransferResult result
     certificate_ = rejected_certificate(ftp_server_key(s.ftp_host, s.ftp_port));
     if (certificate_) return {Do::ask_certificate, certificate_question(*certificate_)};
   }
-  return {Do::failed, check_failure_message(kind, text, ctx_.caps, result)};
+  return {Do::failed, check_failure_message(kind, text, ctx_.caps, result), failed_field(kind, result)};
 }
 
 AccountCheck::Decision AccountCheck::clash_answered(bool yes) {

@@ -28,9 +28,12 @@ class AccountCheck {
     ask_certificate, // text: the Yes/No question whether to trust the server's certificate;
                      // answer with certificate_answered()
   };
+  // The field a failure is about: the page puts the cursor there, its text selected.
+  enum class Field { none, host, user, password, folder };
   struct Decision {
     Do what = Do::nothing;
     std::string text;
+    Field field = Field::none;  // with failed
   };
 
   // `keep_given_address`: a web address the user gave wins over a detected one, so the

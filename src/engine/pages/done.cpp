@@ -106,6 +106,11 @@ DonePage::View DonePage::shown() const {
                    "Finish to exit the wizard.");
   }
   v.readme_shown = !p.readme.name.empty();
+  if (!s.remote) {
+    v.where.emplace_back(tr("Installed in:"), installed_target(s));
+    if (const std::string web = installed_web_address(s); !web.empty())
+      v.where.emplace_back(tr("Web address:"), web);
+  }
   return v;
 }
 

@@ -2,6 +2,8 @@
 // The done page: how the installation ended, what the user may still have to do, the
 // addresses of the installed application, and on Finish the installation record.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/record_store.h"
 
@@ -35,6 +37,9 @@ class DonePage {
     std::string permissions_hint;
     bool readme_shown = true;
     bool configure_shown = true, configure_checked = true, configure_enabled = true;
+    // A local installation says where the application went and, when it is known, its web
+    // address: label and value, in that order. Empty otherwise.
+    std::vector<std::pair<std::string, std::string>> where;
   };
   View shown() const;
 

@@ -7,6 +7,7 @@
 
 #include "engine/install_context.h"
 #include "engine/pages/page_helpers.h"
+#include "platform/paths.h"
 #include "platform/translate.h"
 
 namespace tv {
@@ -36,8 +37,12 @@ InstallLocation::InstallLocation(InstallContext& ctx) : ctx_(ctx), check_(ctx) {
 
 InstallLocation::View InstallLocation::shown() {
   check_.reset();
-  return {ctx_.settings().local_dir, ctx_.chosen_action() == chosen::continue_install ||
-                                         ctx_.chosen_action() == chosen::configure};
+  View v{ctx_.settings().local_dir, ctx_.chosen_action() == chosen::continue_install ||
+                                        ctx_.chosen_action() == chosen::configure};
+  if (v.folder.empty() && !v.read_only)
+    if (const std::string home = home_folder(); !home.empty())
+      v.folder = read_local_folder(home) + "public_html/";
+  return v;
 }
 
 InstallLocation::Decision InstallLocation::leave(const std::string& typed, bool forward) {

@@ -25,7 +25,9 @@ class InstallLocation {
     std::string folder;
     bool read_only = false;  // continuing or configuring an installation
   };
-  // Page shown: the folder from the settings, the check not started.
+  // Page shown: the folder from the settings, the check not started. With none yet, the folder
+  // a web server on this machine serves a user's pages from (<home>/public_html/), as a
+  // suggestion the user may change.
   View shown();
   // Next is enabled exactly when the folder field is not empty.
   static bool next_enabled(const std::string& typed) { return !typed.empty(); }

@@ -15,8 +15,8 @@ InstallTypeView install_type_view() {
   InstallTypeView v;
   v.title = tr("Installation Type");
   v.subtitle = tr("Choose whether to perform a local or remote installation");
-  v.remote_choice = tr("Install to a remote machine");
-  v.local_choice = tr("Install to this machine");
+  v.remote_choice = tr("Install to a &remote machine");
+  v.local_choice = tr("Install to &this machine");
   v.hint = tr("Click Next to continue, or Cancel to exit this program.");
   return v;
 }

@@ -15,7 +15,9 @@ enum class TargetChoice { remote, local, local_not_offered };
 TargetChoice choose_target(const PackageInfo& package, bool this_machine);
 
 struct InstallTypeView {
-  std::string title, subtitle, remote_choice, local_choice, hint;
+  std::string title, subtitle, hint;
+  // With their Alt keys ("&"), distinct from the wizard buttons' in every language.
+  std::string remote_choice, local_choice;
   // The choice the page starts with: the remote machine, as leaving the page without a
   // choice would decide.
   bool this_machine = false;

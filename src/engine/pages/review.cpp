@@ -54,4 +54,15 @@ std::string review_summary(const InstallSettings& s, const ServerCaps& caps) {
   return t + "\n";
 }
 
+SummaryColumns summary_columns(const std::string& line) {
+  if (line.empty() || line[0] != '\t') return {};
+  const size_t label_end = line.find('\t', 1);
+  if (label_end == std::string::npos || label_end == 1) return {};
+  SummaryColumns c;
+  c.label = line.substr(1, label_end - 1);
+  const size_t value = line.find_first_not_of('\t', label_end);
+  c.tabs_before_value = int((value == std::string::npos ? line.size() : value) - label_end);
+  return c;
+}
+
 }  // namespace tv

@@ -103,6 +103,9 @@ bool UploadPool::RunJob(int connections, const std::vector<WorkItem>& items, int
   job_kind_ = kind;
   job_items_ = static_cast<int>(items.size());
   items_done_ = 0;
+  job_files_ = static_cast<int>(
+      std::count_if(items.begin(), items.end(), [](const WorkItem& i) { return !i.is_folder(); }));
+  files_done_ = 0;
   removed_.clear();
   job_bytes_ = 0;
   std::vector<int> wave = (kind == kPermissions && setup_.single_pass_permissions)
@@ -274,13 +277,15 @@ void UploadPool::file_read(int64_t size, bool uploaded) {
 void UploadPool::item_done(const WorkItem& item) {
   SemGuard hold(item_done_lock_);
   ++items_done_;
+  if (!item.is_folder()) ++files_done_;
   job_bytes_ += item.size;
   if (job_kind_ == kDelete) removed_.push_back(item);
   if (job_kind_ == kDelete && delete_sink_)
     delete_sink_->OnProgress(ProgressCategory::removal, job_items_ - items_done_ - 1, file_count_, item.path,
                              items_done_, job_items_);
   if (job_kind_ == kPermissions && permission_sink_)
-    permission_sink_->OnProgress(ProgressCategory::permissions, item.path, items_done_ - 1, job_items_);
+    permission_sink_->OnProgress(ProgressCategory::permissions, item.path, items_done_, job_items_,
+                                 files_done_, job_files_);
 }
 
 void UploadPool::write_log(const std::string& line) { write_log_lines({line}); }

@@ -183,6 +183,7 @@ class UploadPool : public UploadPoolControl {
   std::map<std::string, int> folders_;  // 2 being created, 1 exists
   ArchiveEntry current_;
   int job_items_ = 0, items_done_ = 0;
+  int job_files_ = 0, files_done_ = 0;  // the job's items that are files
   std::vector<WorkItem> removed_;  // delete job; guarded by the item-done lock
   int64_t job_bytes_ = 0;
   std::atomic<int> throttle_{0};

@@ -147,6 +147,11 @@ CFTPBrowserDlg::~CFTPBrowserDlg() {
 
 wxString CFTPBrowserDlg::status() const { return status_->GetLabel(); }
 
+bool CFTPBrowserDlg::settled() const {
+  return manager_->unanswered_requests() == 0 && manager_->events().size() == 0 &&
+         inbox_.empty() && !handling_;
+}
+
 void CFTPBrowserDlg::set_status(const std::string& text) { status_->SetLabel(plain_label(text)); }
 
 void CFTPBrowserDlg::begin_wait() {

@@ -60,6 +60,8 @@ class CFTPBrowserDlg : public wxDialog {
   wxString status() const;
   bool connected() const { return connected_; }
   bool waiting() const { return waiting_; }
+  // Every request has been answered and every answer is in the tree.
+  bool settled() const;
   bool is_listed(const wxTreeItemId& item) const;
   std::string item_path(const wxTreeItemId& item) const;
   wxTreeItemId find_child(const wxTreeItemId& parent, const std::string& name) const;
