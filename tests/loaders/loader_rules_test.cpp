@@ -99,7 +99,8 @@ TEST(LoaderArchiveCheck, OnlyPlainEntriesBelowTheLoaderFolder) {
     EXPECT_EQ(archive.check(reason, &total), c.ok) << (c.files.empty() ? "" : c.files.back().name);
     if (c.ok) {
       EXPECT_EQ(total, 2);  // two one-byte files
-    else EXPECT_FALSE(reason.empty());
+    } else {
+      EXPECT_FALSE(reason.empty());
     }
   }
 }
