@@ -3,16 +3,12 @@
 
 #include <ctime>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "engine/install_context.h"
 #include "engine/startup/startup.h"
 #include "transfer/transfer_switches.h"
 #include "platform/paths.h"
 #include "package_fixture.h"
+#include "support/silent_port.h"
 
 namespace tv {
 namespace {
@@ -224,14 +220,8 @@ TEST(InstallContext, LogIsPrivateNewAndOldLogsGoOnlyFromOurOwnFolder) {
 // A check waiting on a server that never answers is still inside the transfer library when the
 // wizard closes: the end of the run stops it before cleaning the library up.
 TEST(InstallContext, TheEndOfTheRunStopsEveryTaskFirst) {
-  const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::listen(silent, 8), 0);
-  socklen_t len = sizeof addr;
-  ::getsockname(silent, reinterpret_cast<sockaddr*>(&addr), &len);
+  tvtest::SilentPort silent;
+  ASSERT_GT(silent.port(), 0);
 
   PackageDir d("ctx_end");
   d.add("shop/index.php", "<?php echo 1;");
@@ -242,7 +232,7 @@ TEST(InstallContext, TheEndOfTheRunStopsEveryTaskFirst) {
   PackageInfo info;
   InstallContext ctx(info, table, d.driver, d.installer(), "1", "0", "");
   ctx.set_remote(true);
-  ctx.set_ftp_account("127.0.0.1", ntohs(addr.sin_port), "u", "p", "www");
+  ctx.set_ftp_account("127.0.0.1", silent.port(), "u", "p", "www");
   struct : CheckListener {
     void OnCheckStep(CheckStep) override {}
     void OnWebResult(bool) override {}
@@ -253,7 +243,6 @@ TEST(InstallContext, TheEndOfTheRunStopsEveryTaskFirst) {
   ASSERT_NE(ctx.start_check(EngineTask::check_account, listener), 0u);
   end_run(ctx);
   EXPECT_EQ(ctx.running_tasks(), 0u);
-  ::close(silent);
   EXPECT_NE(slurp(ctx.log().path()).find("] Wizard exited.\n"), std::string::npos);
 }
 

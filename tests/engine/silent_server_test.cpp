@@ -1,11 +1,6 @@
 // A cancel must end a task whose request went to a server that accepted and never answers.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -13,35 +8,18 @@
 
 #include "engine/task_runner.h"
 #include "recording_listener.h"
+#include "support/silent_port.h"
 #include "transfer/ftp_client.h"
 
 namespace tv {
 namespace {
 
-// Listens on a loopback port; the kernel completes connections, nothing ever replies.
-struct SilentServer {
-  int fd = -1;
-  int port = 0;
-  SilentServer() {
-    fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 8) != 0) return;
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    port = ntohs(addr.sin_port);
-  }
-  ~SilentServer() { if (fd >= 0) close(fd); }
-};
-
 TEST(WorkerThread, CancelEndsARequestToASilentServer) {
-  SilentServer server;
-  ASSERT_GT(server.port, 0);
+  tvtest::SilentPort server;
+  ASSERT_GT(server.port(), 0);
   std::atomic<bool> started{false};
   std::atomic<int> result{-1};
-  const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/setup.php?cmd=ping";
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/setup.php?cmd=ping";
   auto body = [&](InstallerWorkerThread&) {
     CFTPClient client;
     std::string out;

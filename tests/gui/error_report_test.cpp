@@ -5,10 +5,6 @@
 // sending.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <wx/activityindicator.h>
 #include <wx/app.h>
 #include <wx/button.h>
@@ -25,6 +21,7 @@
 #include "state/ui/error_dlg.h"
 #include "state/ui/error_report_ui.h"
 #include "support/mailer.h"
+#include "support/silent_port.h"
 #include "support/wait.h"
 
 namespace guitest {
@@ -41,28 +38,6 @@ std::string read_log(tv::InstallContext& ctx) {
   EXPECT_TRUE(ctx.log().read_all(log));
   return log;
 }
-
-// A port that accepts connections and never answers.
-class SilentPort {
- public:
-  SilentPort() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    EXPECT_EQ(::listen(fd_, 4), 0);
-    EXPECT_EQ(::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len), 0);
-    port_ = ntohs(a.sin_port);
-  }
-  ~SilentPort() { ::close(fd_); }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/mailer.php"; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
 
 class ErrorReport : public ::testing::Test {
  protected:
@@ -315,7 +290,7 @@ TEST_F(ErrorReport, BothMailersRefuseThenTheLogsFolderOpens) {
 }
 
 TEST_F(ErrorReport, GivingUpWhileSendingLeavesNothingBehind) {
-  SilentPort silent;
+  tvtest::SilentPort silent;
   tvtest::Mailer secondary;
   on_dialog<CContactDetailsDlg>(script, [&](CContactDetailsDlg* d) {
     click(d->send_button());
@@ -325,7 +300,7 @@ TEST_F(ErrorReport, GivingUpWhileSendingLeavesNothingBehind) {
     click(d->cancel_button());
   });
   // No message: the user gave up.
-  EXPECT_FALSE(send_report(&rig.wizard(), rig.ctx(), "Upload failed.", {silent.url(), secondary.url()}));
+  EXPECT_FALSE(send_report(&rig.wizard(), rig.ctx(), "Upload failed.", {silent.url("/mailer.php"), secondary.url()}));
   EXPECT_TRUE(script.shown.empty());
   // The thread ends by itself; what it then reports finds no dialog and does nothing.
   ASSERT_TRUE(tv::ReportSender::wait_all(std::chrono::seconds(30)));

@@ -211,7 +211,7 @@ TEST(DriverStart, UnhandledExceptionShowsTheCrashMessage) {
   EXPECT_EQ(script.shown[0].caption, "Setup");
   EXPECT_EQ(script.shown[0].message,
             "This installer has encountered a problem and must close.\n\nPlease contact the "
-            "provider of this installer, quoting your\nmachine specification and operating system.");
+            "provider of this installer, quoting your\ncomputer model and operating system.");
   EXPECT_TRUE(script.shown[0].style & wxICON_ERROR);
   EXPECT_EQ(driver_exit_status(), exit_crashed);
 }

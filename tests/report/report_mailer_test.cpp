@@ -3,10 +3,6 @@
 // anything but "OK" or is not there, and the sender runs on a thread of its own.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -14,6 +10,7 @@
 #include "state/installer_log.h"
 #include "state/report_mailer.h"
 #include "support/mailer.h"
+#include "support/silent_port.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
@@ -37,28 +34,6 @@ std::string binary_log() {
 }
 
 const ReportFacts kFacts{"Guestbook", "support@example.com", {}};
-
-// A port where something accepts connections and never answers.
-class SilentPort {
-public:
-    SilentPort() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 4) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            ADD_FAILURE() << "no silent port";
-        port_ = ntohs(a.sin_port);
-    }
-    ~SilentPort() { ::close(fd_); }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/mailer.php"; }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
 
 std::string closed_port_url() { return "http://127.0.0.1:" + std::to_string(tvtest::free_port()) + "/mailer.php"; }
 
@@ -236,10 +211,10 @@ TEST(ReportSender, AnUnreadableLogIsSentEmpty) {
 }
 
 TEST(ReportSender, CancelEndsAMailerThatNeverAnswers) {
-    SilentPort silent;
+    tvtest::SilentPort silent;
     tvtest::Mailer secondary;
     ReportRequest request;
-    request.mailers = {silent.url(), secondary.url()};
+    request.mailers = {silent.url("/mailer.php"), secondary.url()};
     request.facts = kFacts;
     std::atomic<int> attempts{0}, finished{0};
     std::atomic<bool> cancelled{false}, sent{true};

@@ -76,7 +76,7 @@ TEST(StartupMessages, TextCaptionIconAndSemaphore) {
        MessageIcon::warning, SemaphoreRelease::after_message},
       {StartupFailure::crash, "Setup",
        "This installer has encountered a problem and must close.\n\nPlease contact the provider of "
-       "this installer, quoting your\nmachine specification and operating system.",
+       "this installer, quoting your\ncomputer model and operating system.",
        MessageIcon::error, SemaphoreRelease::never},
   };
   for (const Case& c : cases) {

@@ -59,7 +59,7 @@ StartupMessage startup_message(StartupFailure failure, const std::string& produc
     case StartupFailure::crash:
       m = {tr("Setup"),
            tr("This installer has encountered a problem and must close.\n\nPlease contact the "
-              "provider of this installer, quoting your\nmachine specification and operating "
+              "provider of this installer, quoting your\ncomputer model and operating "
               "system."),
            MessageIcon::error, SemaphoreRelease::never};
       break;
