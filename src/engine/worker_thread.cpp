@@ -133,8 +133,6 @@ void InstallerWorkerThread::Pause() {
   if (has_upload_pool() && claim_pause_report()) on_pause_reached();
 }
 
-void InstallerWorkerThread::Resume() { PausableThread::Resume(); }
-
 void InstallerWorkerThread::abort() {
   cancelled_ = true;
   request_stop();

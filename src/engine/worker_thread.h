@@ -84,7 +84,6 @@ class InstallerWorkerThread : public PausableThread, public TaskControl {
   ~InstallerWorkerThread() override;
 
   void Pause() override;
-  void Resume() override;
   // Cancel: the task's token stops, and a running upload pool is woken to see it. Returns at
   // once; the task's ended report follows.
   void abort();
