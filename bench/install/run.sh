@@ -101,7 +101,7 @@ CONF
   ftp_port=$port
   if [ "$kind" = vsftpd ] && [ "$delay" != 0 ]; then
     local out="$work/proxy.out"
-    /usr/bin/python3 "$root/bench/install/reply_delay.py" --server-port "$port" --delay-ms "$delay" >"$out" & pids+=($!)
+    /usr/bin/python3 "$root/bench/install/reply_delay.py" --server-port "$port" --delay-ms "$delay" ${BENCH_KEEP:+--log "$work/proxy-$delay-$RANDOM.log"} >"$out" & pids+=($!)
     for _ in $(seq 100); do grep -q PORT "$out" 2>/dev/null && break; sleep 0.05; done
     ftp_port=$(awk '/PORT/ {print $2}' "$out")
   fi

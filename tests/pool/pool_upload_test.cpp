@@ -105,6 +105,35 @@ TEST(PoolUpload, SharedFolderIsCreatedOnceWhileTwoThreadsNeedIt) {
   EXPECT_TRUE(h.log.journal().was_created(kKindFtp, "pkg/b/"));
 }
 
+// With several connections the folders are all made before a connection stores its first
+// file, so that no connection waits at a folder change: each folder once, parents included
+// when the archive has no entry of their own.
+TEST(PoolUpload, FoldersAreMadeBeforeTheFilesGo) {
+  PoolHarness h({"--delay-ms", "10"});
+  std::vector<tvpack::ArchiveFile> files;
+  for (const std::string folder : {"a/", "a/b/", "c/", "d/e/f/", "g/"})
+    for (int i = 0; i < 4; ++i)
+      files.push_back({"app/" + folder + "x" + std::to_string(i), folder + std::to_string(i)});
+  h.set_archive(files);
+  auto pool = h.make_pool();
+  ASSERT_TRUE(h.upload(*pool, 3)) << h.log_text();
+
+  std::map<std::string, int> made;
+  std::set<int> storing;  // connections that have stored a file
+  for (const auto& c : h.ftp.commands()) {
+    if (c.verb == "STOR") storing.insert(c.connection);
+    if (c.verb != "MKD") continue;
+    EXPECT_EQ(storing.count(c.connection), 0u) << c.line;
+    ++made[c.line.substr(c.line.find("pkg"))];
+  }
+  const std::map<std::string, int> expected = {
+      {"pkg/", 1}, {"pkg/a/", 1}, {"pkg/a/b/", 1}, {"pkg/c/", 1},
+      {"pkg/d/", 1}, {"pkg/d/e/", 1}, {"pkg/d/e/f/", 1}, {"pkg/g/", 1}};
+  EXPECT_EQ(made, expected);
+  for (const auto& f : files)
+    EXPECT_EQ(tvtest::TempDir::read_file(h.ftp.root() + "/pkg/" + f.name.substr(4)), f.data);
+}
+
 // A folder is made with MKD first; only a refused MKD is followed by a CWD. A folder that
 // was there already is not the job's to remove, and a folder that cannot be made is reported
 // with the MKD's own reply, not the CWD's that followed it.

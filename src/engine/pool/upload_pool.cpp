@@ -1,6 +1,7 @@
 #include "engine/pool/upload_pool.h"
 
 #include <algorithm>
+#include <set>
 #include <thread>
 
 #include "package/safe_path.h"
@@ -75,6 +76,19 @@ bool UploadPool::BuildList(archive& reader, const InstallSettings& settings,
 
 // ---------------------------------------------------------------- the run
 
+void UploadPool::plan_folders() {
+  planned_folders_.clear();
+  next_planned_ = 0;
+  std::set<std::string> seen;
+  for (const WorkItem& item : work_) {
+    const std::size_t slash = item.path.rfind('/');
+    if (slash == std::string::npos) continue;
+    std::string folder = item.path.substr(0, slash + 1);
+    if (folders_.count(folder) || !seen.insert(folder).second) continue;
+    planned_folders_.push_back(std::move(folder));
+  }
+}
+
 bool UploadPool::begin_run() { return !running_.exchange(true); }
 
 void UploadPool::end_run() {
@@ -91,6 +105,7 @@ bool UploadPool::RunUpload(int connections, const SettingsSnapshot& settings, bo
   current_.clear();
   folders_.clear();
   if (setup_.package_folder_exists && !setup_.base_path.empty()) folders_[setup_.base_path + "/"] = 1;
+  plan_folders();
   files_going_ = false;
   if (setup_.progress) setup_.progress->OnStage(status::folder_structure);
   run_threads(connections, kUpload, delete_first, true);
@@ -196,6 +211,13 @@ bool UploadPool::take_item(WorkItem& item, int& index) {
   item = work_[next_item_++];
   index = taken_files_;
   if (!item.is_folder()) ++taken_files_;
+  return true;
+}
+
+bool UploadPool::next_planned_folder(std::string& path) {
+  SemGuard hold(list_lock_);
+  if (next_planned_ >= planned_folders_.size()) return false;
+  path = planned_folders_[next_planned_++];
   return true;
 }
 

@@ -2,7 +2,9 @@
 // The multi-connection upload pool: one job (upload, delete or permissions) run over
 // several kept FTP connections at once, one CFTPThread per connection.
 //
-// Upload: files are taken strictly in archive order and file k goes to thread k mod n.
+// Upload: with more than one connection the package's folders are made first, shared among
+// the connections; then files are taken strictly in archive order and file k goes to thread
+// k mod n.
 // A reading turn passes round a ring of read gates so that exactly one thread reads the
 // forward-only archive at a time, and a ring of wake gates lets the next thread prepare
 // its file (folders, DELE, STOR) while the previous one still sends data: at once after a
@@ -134,6 +136,8 @@ class UploadPool : public UploadPoolControl {
   enum class Folder { claimed, busy, exists };
   Folder claim_folder(const std::string& prefix);
   void folder_exists(const std::string& prefix);
+  // The next folder of the package to make before the files go; false when none is left.
+  bool next_planned_folder(std::string& path);
   std::size_t journal_add(bool is_file, const std::string& path, int64_t size);
   void journal_done(std::size_t index);
   void journal_withdraw(std::size_t index);
@@ -162,6 +166,8 @@ class UploadPool : public UploadPoolControl {
 
   // --- the run ---
   bool begin_run();
+  // Lists the folders of the pending items, in list order, for the connections to make first.
+  void plan_folders();
   void run_threads(int connections, int kind, bool delete_first, bool give_turn);
   void stop_all(bool aborted);
   void end_run();
@@ -181,6 +187,8 @@ class UploadPool : public UploadPoolControl {
   std::size_t next_item_ = 0;
   int taken_files_ = 0;
   std::map<std::string, int> folders_;  // 2 being created, 1 exists
+  std::vector<std::string> planned_folders_;  // every folder the files need, parents first
+  std::size_t next_planned_ = 0;
   ArchiveEntry current_;
   int job_items_ = 0, items_done_ = 0;
   int job_files_ = 0, files_done_ = 0;  // the job's items that are files

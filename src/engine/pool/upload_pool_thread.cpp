@@ -75,7 +75,17 @@ void CFTPThread::report_whole_file(int64_t size) {
 void CFTPThread::run_upload() {
   // Logging in costs several round trips: made while the thread waits for its first turn,
   // not after it. A failure here shows again, and is reported, at the first real command.
-  if (!pool_.stopping()) client_.FTPChangeDir(account_folder_url(pool_.template_), "", true);
+  const std::string account = account_folder_url(pool_.template_);
+  if (!pool_.stopping()) client_.FTPChangeDir(account, "", true);
+  // With several connections the folders are made first, shared among them: otherwise every
+  // connection reaches a new folder at the same moment and waits out the one making it.
+  if (pool_.thread_count() > 1) {
+    std::string folder;
+    while (!pool_.stopping() && pool_.next_planned_folder(folder)) {
+      pool_.pass_pause_gate();
+      if (pool_.stopping() || !make_parents(account, folder)) return;
+    }
+  }
   for (;;) {
     wake_.acquire();
     if (pool_.stopping()) return;
