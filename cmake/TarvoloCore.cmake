@@ -1,6 +1,6 @@
 # tarvolo_core_library(NAME [SUBDIRS dir...] LINKS target...)
 # One static library of the core from the .cpp files directly in this folder (and in the
-# named subfolders); ui/ subfolders are windows and never part of it.
+# named subfolders). The windows (src/ui) are never part of it.
 function(tarvolo_core_library name)
   cmake_parse_arguments(L "" "" "SUBDIRS;LINKS" ${ARGN})
   set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)

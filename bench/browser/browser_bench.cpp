@@ -30,7 +30,7 @@
 #include "state/installer_log.h"
 #include "support/test_support.h"
 #include "transfer/transfer_switches.h"
-#include "transfer/ui/ftp_browser_dlg.h"
+#include "ui/dialogs/ftp_browser_dlg.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

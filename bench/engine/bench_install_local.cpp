@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
-#include "engine/archive_entry_source.h"
-#include "engine/local_install.h"
+#include "engine/local/archive_entry_source.h"
+#include "engine/local/local_install.h"
 #include "pack.h"
 #include "state/installer_log.h"
 

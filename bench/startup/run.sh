@@ -18,7 +18,7 @@ sample="$root/examples/sample"
 work=$(mktemp -d /tmp/tv_bench_startup.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export XDG_STATE_HOME="$work/state" TARVOLO_RECORD_USER_DIR="$work/records"
-export PATH="$build/src/startup:$PATH"
+export PATH="$build/src/ui:$PATH"
 
 pack() {  # FROM OUT
   "$build/tools/pack/tarvolo-pack" build --from "$1" --info "$sample/PACKAGE.json" \
@@ -64,5 +64,5 @@ for setup in "$work/guestbook-setup" "$work/big-setup"; do
 done
 # The toolkit's own floor: the driver showing only a message box (a wrong command line).
 times=()
-for _ in $(seq "$rounds"); do times+=("$(one_round "Setup" "$build/src/startup/tarvolo-driver" x)"); done
+for _ in $(seq "$rounds"); do times+=("$(one_round "Setup" "$build/src/ui/tarvolo-driver" x)"); done
 printf '%-16s %16s: %s ms\n' "message box only" "" "${times[*]}"

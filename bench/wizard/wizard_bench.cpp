@@ -35,9 +35,9 @@
 #include "gui/wizard_rig.h"
 #include "support/ftp_server.h"
 #include "support/php_server.h"
-#include "wizard/actions_page.h"
-#include "wizard/ftp_account_page.h"
-#include "wizard/http_page.h"
+#include "ui/wizard/actions_page.h"
+#include "ui/wizard/ftp_account_page.h"
+#include "ui/wizard/http_page.h"
 
 namespace guitest {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "check_rig.h"
-#include "engine/installation_chain_messages.h"
+#include "engine/model/installation_chain_messages.h"
 #include "support/test_support.h"
 
 namespace tv {

@@ -1,8 +1,8 @@
 // Reading the helper scripts' replies, the web address candidates and the web test messages.
 #include <gtest/gtest.h>
 
-#include "engine/helper_requests.h"
-#include "engine/web_detect.h"
+#include "engine/checks/helper_requests.h"
+#include "engine/checks/web_detect.h"
 
 namespace tv {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "check_rig.h"
-#include "engine/helper_requests.h"
-#include "engine/server_probes.h"
+#include "engine/checks/helper_requests.h"
+#include "engine/checks/server_probes.h"
 #include "transfer/ftp_client.h"
 #include "support/test_support.h"
 
@@ -146,8 +146,6 @@ TEST(ServerProbes, RemoteProbesFillServerCaps) {
   EXPECT_STREQ(c.machine, "x86_");
   EXPECT_STREQ(c.uploaded_file_permission, "644");
   EXPECT_STREQ(c.uploaded_folder_permission, "755");
-  EXPECT_EQ(server_permissions().file, "644");
-  EXPECT_EQ(server_permissions().folder, "755");
   EXPECT_STREQ(c.extension_folder, "/usr/lib/php/20220829");
   EXPECT_STREQ(c.server_software, "Apache");
   EXPECT_STREQ(c.php_version, "8.2.7");
@@ -245,11 +243,9 @@ TEST(ServerProbes, BuiltInRepliesOfTheFixtureAreReadable) {
 TEST(ServerProbes, TestmodeNeedsTwoNonZeroModes) {
   LocalWeb w("testmode");
   ASSERT_TRUE(w.prepare());
-  set_server_permissions("", "");
   w.rig.values.set("testmode", "0:493");
   ASSERT_TRUE(w.rig.run(EngineTask::check_web_server));
   EXPECT_STREQ(w.rig.ctx->caps.uploaded_file_permission, "");
-  EXPECT_EQ(server_permissions().file, "");
   EXPECT_TRUE(w.rig.logged("Uploaded file permission: \n"));
 }
 

@@ -18,15 +18,15 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "configtool/configurator.h"
-#include "configtool/editor.h"
+#include "ui/configtool/configurator.h"
+#include "ui/configtool/editor.h"
 #include "gui/wizard_rig.h"
 #include "platform/message_catalog.h"
 #include "platform/paths.h"
 #include "platform/record_store.h"
 #include "support/ftp_server.h"
 #include "support/temp_dir.h"
-#include "transfer/ui/http_auth_dlg.h"
+#include "ui/dialogs/http_auth_dlg.h"
 
 namespace guitest {
 namespace {
@@ -35,8 +35,6 @@ namespace fs = std::filesystem;
 
 const std::string kConfig = "<?php\r\n$db_host = 'localhost';\r\n$db_name = '';\r\n";
 const std::string kSettings = "[mail]\nhost=\nport=25\n";
-
-std::string text(const wxString& s) { return std::string(s.utf8_str()); }
 
 // A package with two configuration files and a launch page, and an install context on it.
 class ConfigRig {

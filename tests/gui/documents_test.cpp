@@ -15,17 +15,15 @@
 #include <wx/textctrl.h>
 
 #include "gui/wizard_rig.h"
-#include "wizard/header_strip.h"
-#include "wizard/intro_file_page.h"
-#include "wizard/intro_page.h"
-#include "wizard/license_page.h"
+#include "ui/common/header_strip.h"
+#include "ui/wizard/intro_file_page.h"
+#include "ui/wizard/intro_page.h"
+#include "ui/wizard/license_page.h"
 
 namespace guitest {
 namespace {
 
 using tv::PageId;
-
-std::string text(const wxString& s) { return std::string(s.utf8_str()); }
 
 std::string file_text(const std::string& path) { return tvtest::TempDir::read_file(path); }
 

@@ -16,18 +16,16 @@
 
 #include "gui/wizard_rig.h"
 #include "state/product_settings.h"
-#include "state/report_mailer.h"
-#include "state/ui/contact_details_dlg.h"
-#include "state/ui/error_dlg.h"
-#include "state/ui/error_report_ui.h"
+#include "engine/report/report_mailer.h"
+#include "ui/dialogs/contact_details_dlg.h"
+#include "ui/dialogs/error_dlg.h"
+#include "ui/dialogs/error_report_ui.h"
 #include "support/mailer.h"
 #include "support/silent_port.h"
 #include "support/wait.h"
 
 namespace guitest {
 namespace {
-
-std::string text(const wxString& s) { return std::string(s.utf8_str()); }
 
 const char* kQuestion =
     "Would you like to send a log of this setup procedure\nto the provider of this installer in order to "

@@ -18,8 +18,8 @@
 #include "state/installer_log.h"
 #include "support/test_support.h"
 #include "transfer/transfer_switches.h"
-#include "transfer/ui/ftp_browser_dlg.h"
-#include "transfer/ui/ftp_browser_new_dlg.h"
+#include "ui/dialogs/ftp_browser_dlg.h"
+#include "ui/dialogs/ftp_browser_new_dlg.h"
 
 namespace {
 
@@ -29,8 +29,6 @@ using tvtest::FtpServer;
 using tvtest::FtpServerOptions;
 using tvtest::TempDir;
 using Clock = std::chrono::steady_clock;
-
-std::string text(const wxString& s) { return std::string(s.utf8_str()); }
 
 template <class T>
 T* find(wxWindow* top, const char* name) {

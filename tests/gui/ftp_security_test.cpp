@@ -8,19 +8,17 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "engine/install_context.h"
+#include "engine/run/install_context.h"
 #include "gui/target_rig.h"
 #include "state/trusted_certificates.h"
 #include "support/test_support.h"
 #include "transfer/ftp_security.h"
-#include "wizard/ftp_account_page.h"
+#include "ui/wizard/ftp_account_page.h"
 
 namespace guitest {
 namespace {
 
 using tv::PageId;
-
-std::string text(const wxString& s) { return std::string(s.utf8_str()); }
 
 void fill(Wizard_Panel_FTP_Account* p, const tvtest::FtpServer& ftp, const std::string& folder,
           int security) {

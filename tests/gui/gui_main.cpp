@@ -8,7 +8,7 @@
 #include <wx/app.h>
 #include <wx/image.h>
 
-#include "startup/toolkit_environment.h"
+#include "ui/app/toolkit_environment.h"
 
 namespace {
 

@@ -21,9 +21,9 @@ extern char** environ;
 
 namespace guitest {
 
-namespace {
-
 std::string text(const wxString& s) { return std::string(s.utf8_str()); }
+
+namespace {
 
 std::string describe(wxWindow* w) {
   return text(w->GetName()) + " (" + text(w->GetLabel()) + ")";

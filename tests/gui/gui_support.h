@@ -12,11 +12,15 @@
 #include "platform/shell_open.h"
 
 class wxButton;
+class wxString;
 class wxDialog;
 class wxRadioButton;
 class wxWindow;
 
 namespace guitest {
+
+// A toolkit string as the core's UTF-8.
+std::string text(const wxString& s);
 
 // Delivers what is queued and lets the windows draw, for about `ms` milliseconds.
 void settle(int ms = 150);

@@ -6,10 +6,10 @@
 #include <wx/button.h>
 #include <wx/display.h>
 
-#include "configtool/configurator.h"
-#include "configtool/editor.h"
+#include "ui/configtool/configurator.h"
+#include "ui/configtool/editor.h"
 #include "gui/wizard_rig.h"
-#include "wizard/license_page.h"
+#include "ui/wizard/license_page.h"
 
 namespace guitest {
 namespace {

@@ -15,25 +15,25 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "engine/install_context.h"
+#include "engine/run/install_context.h"
 #include "gui/target_rig.h"
 #include "gui/wizard_rig.h"
 #include "support/test_support.h"
-#include "wizard/ftp_account_page.h"
-#include "wizard/http_page.h"
-#include "wizard/install_location_page.h"
+#include "ui/wizard/ftp_account_page.h"
+#include "ui/wizard/http_page.h"
+#include "ui/wizard/install_location_page.h"
 #include "platform/record_store.h"
 #include "support/temp_dir.h"
 #include "support/mailer.h"
-#include "state/error_report.h"
-#include "state/ui/contact_details_dlg.h"
-#include "state/ui/error_dlg.h"
-#include "wizard/actions_page.h"
-#include "wizard/done_page.h"
-#include "wizard/header_strip.h"
-#include "wizard/intro_page.h"
-#include "wizard/license_page.h"
-#include "wizard/review_page.h"
+#include "engine/report/error_report.h"
+#include "ui/dialogs/contact_details_dlg.h"
+#include "ui/dialogs/error_dlg.h"
+#include "ui/wizard/actions_page.h"
+#include "ui/wizard/done_page.h"
+#include "ui/common/header_strip.h"
+#include "ui/wizard/intro_page.h"
+#include "ui/wizard/license_page.h"
+#include "ui/wizard/review_page.h"
 
 namespace guitest {
 namespace {
@@ -41,7 +41,6 @@ namespace {
 namespace fs = std::filesystem;
 using tv::PageId;
 
-std::string text(const wxString& s) { return std::string(s.utf8_str()); }
 std::string label(wxWindow* w) { return text(w->GetLabel()); }
 
 void expect_not_clipped(wxWindow* top, const std::string& where) {

@@ -9,14 +9,12 @@
 #include <wx/stattext.h>
 
 #include "gui/wizard_rig.h"
-#include "wizard/intro_page.h"
+#include "ui/wizard/intro_page.h"
 
 namespace guitest {
 namespace {
 
 using tv::PageId;
-
-std::string text(const wxString& s) { return std::string(s.utf8_str()); }
 
 tv::InstallSettings remote(const std::string& host, const std::string& dir) {
   tv::InstallSettings s;

@@ -18,18 +18,16 @@
 #include "gui/target_rig.h"
 #include "gui/wizard_rig.h"
 #include "support/test_support.h"
-#include "wizard/ftp_account_page.h"
-#include "wizard/http_page.h"
-#include "wizard/install_location_page.h"
-#include "wizard/install_type_page.h"
-#include "wizard/license_page.h"
+#include "ui/wizard/ftp_account_page.h"
+#include "ui/wizard/http_page.h"
+#include "ui/wizard/install_location_page.h"
+#include "ui/wizard/install_type_page.h"
+#include "ui/wizard/license_page.h"
 
 namespace guitest {
 namespace {
 
 using tv::PageId;
-
-std::string text(const wxString& s) { return std::string(s.utf8_str()); }
 
 // The keyboard goes to the wizard: it is raised and the pointer rests on it (without a window
 // manager the window under the pointer has the input focus).

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/install_context.h"
+#include "engine/run/install_context.h"
 #include "gui/target_rig.h"
-#include "wizard/page_events.h"
+#include "ui/common/page_events.h"
 
 namespace guitest {
 namespace {

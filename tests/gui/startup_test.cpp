@@ -14,11 +14,11 @@
 #include <wx/radiobut.h>
 #include <wx/timer.h>
 
-#include "configtool/configurator.h"
+#include "ui/configtool/configurator.h"
 #include "gui/wizard_rig.h"
-#include "startup/driver_app.h"
-#include "startup/driver_run.h"
-#include "wizard/license_page.h"
+#include "ui/app/driver_app.h"
+#include "ui/app/driver_run.h"
+#include "ui/wizard/license_page.h"
 
 namespace guitest {
 namespace {

@@ -9,12 +9,12 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "engine/install_context.h"
+#include "engine/run/install_context.h"
 #include "gui/target_rig.h"
-#include "transfer/ui/http_auth_dlg.h"
-#include "wizard/ftp_account_page.h"
-#include "wizard/install_location_page.h"
-#include "wizard/package_folder_dialog.h"
+#include "ui/dialogs/http_auth_dlg.h"
+#include "ui/wizard/ftp_account_page.h"
+#include "ui/wizard/install_location_page.h"
+#include "ui/dialogs/package_folder_dialog.h"
 
 namespace guitest {
 namespace {
@@ -49,7 +49,6 @@ std::string chooser_filename(wxDialog& dialog) {
 
 using tv::PageId;
 
-std::string text(const wxString& s) { return std::string(s.utf8_str()); }
 std::string label(wxWindow* w) { return text(w->GetLabel()); }
 
 TEST(TargetDialogs, PackageFolderDialogBehindChange) {

@@ -19,17 +19,17 @@
 #include <wx/timer.h>
 #include <wx/treectrl.h>
 
-#include "engine/install_context.h"
+#include "engine/run/install_context.h"
 #include "gui/target_rig.h"
 #include "support/test_support.h"
-#include "transfer/ui/ftp_browser_dlg.h"
-#include "transfer/ui/http_auth_dlg.h"
-#include "wizard/ftp_account_page.h"
-#include "wizard/header_strip.h"
-#include "wizard/http_page.h"
-#include "wizard/install_location_page.h"
-#include "wizard/install_type_page.h"
-#include "wizard/intro_page.h"
+#include "ui/dialogs/ftp_browser_dlg.h"
+#include "ui/dialogs/http_auth_dlg.h"
+#include "ui/wizard/ftp_account_page.h"
+#include "ui/common/header_strip.h"
+#include "ui/wizard/http_page.h"
+#include "ui/wizard/install_location_page.h"
+#include "ui/wizard/install_type_page.h"
+#include "ui/wizard/intro_page.h"
 
 namespace guitest {
 namespace {
@@ -37,7 +37,6 @@ namespace {
 namespace fs = std::filesystem;
 using tv::PageId;
 
-std::string text(const wxString& s) { return std::string(s.utf8_str()); }
 std::string label(wxWindow* w) { return text(w->GetLabel()); }
 
 void expect_not_clipped(wxWindow* top, const std::string& where) {
@@ -53,7 +52,6 @@ void fill(Wizard_Panel_FTP_Account* p, const tv::FtpAccountFields& f) {
   type(p->password, f.password);
   type(p->folder, f.folder);
 }
-
 
 bool buttons_enabled(MyWizard& w) {
   return w.next_button()->IsEnabled() && w.back_button()->IsEnabled() &&

@@ -5,12 +5,12 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "engine/install_context.h"
+#include "engine/run/install_context.h"
 #include "support/temp_dir.h"
-#include "wizard/ftp_account_page.h"
-#include "wizard/http_page.h"
-#include "wizard/install_location_page.h"
-#include "wizard/install_type_page.h"
+#include "ui/wizard/ftp_account_page.h"
+#include "ui/wizard/http_page.h"
+#include "ui/wizard/install_location_page.h"
+#include "ui/wizard/install_type_page.h"
 
 namespace guitest {
 

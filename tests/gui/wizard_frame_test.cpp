@@ -13,7 +13,7 @@
 
 #include "gui/wizard_rig.h"
 #include "support/wait.h"
-#include "wizard/license_page.h"
+#include "ui/wizard/license_page.h"
 
 namespace guitest {
 namespace {

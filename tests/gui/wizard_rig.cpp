@@ -15,9 +15,9 @@
 #include "platform/message_catalog.h"
 #include "platform/paths.h"
 #include "platform/translate.h"
-#include "wizard/http_page.h"
-#include "wizard/install_location_page.h"
-#include "wizard/install_type_page.h"
+#include "ui/wizard/http_page.h"
+#include "ui/wizard/install_location_page.h"
+#include "ui/wizard/install_type_page.h"
 
 namespace guitest {
 

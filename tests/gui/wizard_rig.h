@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "engine/install_context.h"
+#include "engine/run/install_context.h"
 #include "gui/gui_support.h"
 #include "support/temp_dir.h"
-#include "wizard/rollback.h"
-#include "wizard/wizard_frame.h"
+#include "ui/wizard/rollback.h"
+#include "ui/wizard/wizard_frame.h"
 
 namespace guitest {
 

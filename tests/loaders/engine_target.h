@@ -12,9 +12,9 @@
 #include <sstream>
 #include <string>
 
-#include "engine/install_context.h"
-#include "engine/package_fixture.h"
-#include "engine/recording_listener.h"
+#include "engine/run/install_context.h"
+#include "support/package_fixture.h"
+#include "support/recording_listener.h"
 #include "support/helper_scripts.h"
 #include "support/test_support.h"
 

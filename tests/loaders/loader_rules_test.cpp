@@ -1,8 +1,8 @@
 // The loader decisions and the readers of the controller's and the setup script's replies.
 #include <gtest/gtest.h>
 
-#include "engine/loader_archive.h"
-#include "engine/loader_requests.h"
+#include "engine/loaders/loader_archive.h"
+#include "engine/loaders/loader_requests.h"
 #include "package/package_info.h"
 #include "pack.h"
 

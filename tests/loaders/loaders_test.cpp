@@ -2,7 +2,7 @@
 // two loopback download hosts running the loader controller.
 #include <gtest/gtest.h>
 
-#include "engine/loader_install.h"
+#include "engine/loaders/loader_install.h"
 #include "engine_target.h"
 #include "pack.h"
 

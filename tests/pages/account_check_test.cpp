@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "checks/check_rig.h"
-#include "engine/engine_codes.h"
+#include "engine/model/engine_codes.h"
 #include "engine/pages/account_check.h"
 #include "state/trusted_certificates.h"
 #include "support/temp_dir.h"

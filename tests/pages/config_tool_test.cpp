@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "checks/check_rig.h"
-#include "engine/pages/config_tool.h"
+#include "engine/dialogs/config_tool.h"
 #include "platform/record_store.h"
 #include "support/test_support.h"
 

@@ -59,9 +59,12 @@ TEST(DocumentPages, NotesInlineOrBehindTheViewButton) {
 }
 
 TEST(DocumentPages, LicenceRefusalTakesTheFocusOnlyOnce) {
-  // Process-wide: this test is the only one that asks in this program.
-  EXPECT_TRUE(LicensePage::first_showing());
-  EXPECT_FALSE(LicensePage::first_showing());
+  FrameRig rig("docs_licence_focus", notes_json("NOTES.txt", false));
+  LicensePage page(*rig.ctx);
+  EXPECT_TRUE(page.first_showing());
+  EXPECT_FALSE(page.first_showing());
+  // Another wizard in the same process shows it for the first time again.
+  EXPECT_TRUE(LicensePage(*rig.ctx).first_showing());
   EXPECT_FALSE(LicensePage::next_enabled(false));
   EXPECT_TRUE(LicensePage::next_enabled(true));
 }

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/install_context.h"
-#include "engine/package_fixture.h"
+#include "engine/run/install_context.h"
+#include "support/package_fixture.h"
 #include "engine/pages/wizard_frame.h"
 #include "transfer/transfer_switches.h"
 

@@ -5,7 +5,7 @@
 #include "checks/check_rig.h"
 #include "engine/pages/http_settings.h"
 #include "engine/pages/page_helpers.h"
-#include "engine/server_probes.h"
+#include "engine/checks/server_probes.h"
 
 namespace tv {
 namespace {

@@ -6,7 +6,7 @@
 #include "engine/pages/http_settings.h"
 #include "engine/pages/install_location.h"
 #include "engine/pages/install_type.h"
-#include "engine/pages/package_folder.h"
+#include "engine/dialogs/package_folder.h"
 #include "engine/pages/page_helpers.h"
 #include "package/package_info.h"
 #include "platform/translate.h"

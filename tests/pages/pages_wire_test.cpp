@@ -7,7 +7,7 @@
 #include <chrono>
 
 #include "checks/check_rig.h"
-#include "engine/installation_chain_events.h"
+#include "engine/chain/installation_chain_events.h"
 #include "engine/pages/ftp_account.h"
 #include "engine/pages/http_settings.h"
 #include "engine/pages/install_location.h"

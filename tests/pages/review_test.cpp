@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/pages/review.h"
-#include "engine/server_caps.h"
+#include "engine/model/server_caps.h"
 #include "state/install_settings.h"
 #include "transfer/ftp_security.h"
 

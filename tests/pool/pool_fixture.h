@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/recording_listener.h"
+#include "support/recording_listener.h"
 #include "pack.h"
 #include "package/archive.h"
 #include "state/installer_log.h"

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "engine/pool/owned_pool.h"
-#include "engine/task_runner.h"
+#include "engine/run/task_runner.h"
 #include "pool_fixture.h"
 
 namespace tv::test {

@@ -10,10 +10,10 @@
 #include <semaphore>
 #include <set>
 
-#include "engine/install_context.h"
-#include "engine/installation_chain_progress.h"
-#include "engine/package_fixture.h"
-#include "engine/recording_listener.h"
+#include "engine/run/install_context.h"
+#include "engine/chain/installation_chain_progress.h"
+#include "support/package_fixture.h"
+#include "support/recording_listener.h"
 #include "support/test_support.h"
 
 namespace tv {

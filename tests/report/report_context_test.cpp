@@ -2,9 +2,9 @@
 // request, and the mailer receives the log as the file holds it, without the passwords.
 #include <gtest/gtest.h>
 
-#include "engine/install_context.h"
-#include "engine/package_fixture.h"
-#include "engine/report_request.h"
+#include "engine/run/install_context.h"
+#include "support/package_fixture.h"
+#include "engine/report/report_request.h"
 #include "support/mailer.h"
 #include "transfer/encoders.h"
 

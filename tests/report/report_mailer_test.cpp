@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "state/installer_log.h"
-#include "state/report_mailer.h"
+#include "engine/report/report_mailer.h"
 #include "support/mailer.h"
 #include "support/silent_port.h"
 #include "support/temp_dir.h"

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "state/error_report.h"
+#include "engine/report/error_report.h"
 #include "support/temp_dir.h"
 
 namespace tv {

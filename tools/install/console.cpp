@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "engine/engine_codes.h"
+#include "engine/model/engine_codes.h"
 #include "platform/translate.h"
 
 namespace tvinstall {

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "engine/installation_chain_progress.h"
+#include "engine/chain/installation_chain_progress.h"
 #include "options.h"
 
 namespace tvinstall {

@@ -2,13 +2,13 @@
 // the console for the questions; every rule and decision is the pages' own (engine/pages).
 #include <cstdlib>
 
-#include "engine/installation_chain_messages.h"
+#include "engine/model/installation_chain_messages.h"
 #include "engine/pages/account_check.h"
 #include "engine/pages/ftp_account.h"
 #include "engine/pages/http_settings.h"
 #include "engine/pages/install_location.h"
 #include "engine/pages/install_type.h"
-#include "engine/pages/package_folder.h"
+#include "engine/dialogs/package_folder.h"
 #include "engine/pages/page_helpers.h"
 #include "engine/pages/queued_events.h"
 #include "platform/translate.h"

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <thread>
 
-#include "engine/installation_chain.h"
-#include "engine/installation_chain_messages.h"
-#include "engine/installation_chain_target.h"
+#include "engine/chain/installation_chain.h"
+#include "engine/model/installation_chain_messages.h"
+#include "engine/chain/installation_chain_target.h"
 #include "engine/pages/done.h"
 #include "platform/paths.h"
 #include "platform/translate.h"

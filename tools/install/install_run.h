@@ -7,10 +7,10 @@
 #include <string>
 
 #include "console.h"
-#include "engine/install_context.h"
-#include "engine/installation_chain_events.h"
+#include "engine/run/install_context.h"
+#include "engine/chain/installation_chain_events.h"
 #include "engine/pages/account_check.h"
-#include "engine/pages/config_tool.h"
+#include "engine/dialogs/config_tool.h"
 #include "options.h"
 
 namespace tvinstall {

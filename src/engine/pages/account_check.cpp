@@ -1,13 +1,31 @@
 #include "engine/pages/account_check.h"
 
-#include "engine/engine_codes.h"
-#include "engine/install_context.h"
-#include "engine/installation_chain_messages.h"
+#include "engine/model/engine_codes.h"
+#include "engine/run/install_context.h"
+#include "engine/model/installation_chain_messages.h"
 #include "engine/pages/page_helpers.h"
 #include "platform/translate.h"
 #include "state/trusted_certificates.h"
 
 namespace tv {
+
+// The text a page shows for a check step, translated (empty for the web address detection).
+std::string check_step_text(CheckStep code) {
+  const char* text = "";
+  switch (code) {
+    case check_step::network: text = "Checking network settings"; break;
+    case check_step::create_folders: text = "Checking ability to create folders"; break;
+    case check_step::upload_files: text = "Checking ability to upload files"; break;
+    case check_step::overwrite_files: text = "Checking ability to overwrite files"; break;
+    case check_step::delete_files: text = "Checking ability to delete files"; break;
+    case check_step::remove_folders: text = "Checking ability to remove folders"; break;
+    case check_step::work_folder: text = "Creating work folder"; break;
+    case check_step::utility_file_1: text = "Uploading utility file 1/2"; break;
+    case check_step::utility_file_2: text = "Uploading utility file 2/2"; break;
+    default: return {};
+  }
+  return tr(text);
+}
 
 namespace {
 

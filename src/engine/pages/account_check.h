@@ -6,10 +6,13 @@
 #include <optional>
 #include <string>
 
-#include "engine/listeners.h"
+#include "engine/model/listeners.h"
 #include "transfer/ftp_security.h"
 
 namespace tv {
+
+// The text a page shows for a check step, translated (empty for the web address detection).
+std::string check_step_text(CheckStep code);
 
 class InstallContext;
 

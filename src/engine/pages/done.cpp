@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 
-#include "engine/install_context.h"
-#include "engine/installation_chain_messages.h"
+#include "engine/run/install_context.h"
+#include "engine/model/installation_chain_messages.h"
 #include "engine/pages/page_helpers.h"
 #include "package/safe_path.h"
 #include "platform/translate.h"

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "engine/install_context.h"
+#include "engine/run/install_context.h"
 #include "engine/pages/page_helpers.h"
 #include "platform/translate.h"
 #include "state/install_settings.h"

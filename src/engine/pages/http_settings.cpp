@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "engine/install_context.h"
+#include "engine/run/install_context.h"
 #include "engine/pages/page_helpers.h"
 #include "platform/translate.h"
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/install_context.h"
+#include "engine/run/install_context.h"
 #include "engine/pages/page_helpers.h"
 #include "platform/paths.h"
 #include "platform/translate.h"

@@ -1,6 +1,6 @@
 #include "engine/pages/install_type.h"
 
-#include "engine/install_context.h"
+#include "engine/run/install_context.h"
 #include "package/package_info.h"
 #include "platform/translate.h"
 

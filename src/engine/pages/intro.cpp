@@ -1,6 +1,6 @@
 #include "engine/pages/intro.h"
 
-#include "engine/install_context.h"
+#include "engine/run/install_context.h"
 #include "engine/pages/page_helpers.h"
 #include "engine/pages/wizard_frame.h"
 #include "platform/translate.h"

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "engine/install_context.h"
+#include "engine/run/install_context.h"
 #include "platform/file_io.h"
 #include "platform/shell_open.h"
 #include "platform/translate.h"

@@ -1,16 +1,15 @@
 #include "engine/pages/license.h"
 
-#include <atomic>
-
-#include "engine/install_context.h"
+#include "engine/run/install_context.h"
 
 namespace tv {
 
 std::string LicensePage::text() const { return ctx_.license_text(); }
 
 bool LicensePage::first_showing() {
-  static std::atomic<bool> shown{false};
-  return !shown.exchange(true);
+  const bool first = !shown_;
+  shown_ = true;
+  return first;
 }
 
 }  // namespace tv

@@ -13,12 +13,13 @@ class LicensePage {
 
   std::string text() const;
   static bool next_enabled(bool accepted) { return accepted; }
-  // True the first time in the process: the refusal then gets the keyboard focus, so that
-  // Enter alone never accepts a licence nobody looked at.
-  static bool first_showing();
+  // True the first time this page is shown: the refusal then gets the keyboard focus, so
+  // that Enter alone never accepts a licence nobody looked at.
+  bool first_showing();
 
  private:
   InstallContext& ctx_;
+  bool shown_ = false;
 };
 
 }  // namespace tv

@@ -1,6 +1,6 @@
 #include "engine/pages/navigation.h"
 
-#include "engine/install_context.h"
+#include "engine/run/install_context.h"
 #include "engine/pages/page_helpers.h"
 
 namespace tv {

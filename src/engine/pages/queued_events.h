@@ -1,7 +1,7 @@
 #pragma once
 // The console's glue: a queued engine report handed to the page decision that waits for it
 // (the wizard hands over its posted events the same way).
-#include "engine/installation_chain_events.h"
+#include "engine/chain/installation_chain_events.h"
 #include "engine/pages/account_check.h"
 #include "engine/pages/web_test.h"
 

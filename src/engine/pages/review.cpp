@@ -1,7 +1,7 @@
 #include "engine/pages/review.h"
 
 #include "engine/pages/page_helpers.h"
-#include "engine/server_caps.h"
+#include "engine/model/server_caps.h"
 #include "platform/translate.h"
 #include "state/install_settings.h"
 #include "transfer/ftp_security.h"

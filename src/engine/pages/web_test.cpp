@@ -1,9 +1,9 @@
 #include "engine/pages/web_test.h"
 
-#include "engine/engine_codes.h"
-#include "engine/install_context.h"
+#include "engine/model/engine_codes.h"
+#include "engine/run/install_context.h"
 #include "engine/pages/page_helpers.h"
-#include "engine/server_probes.h"
+#include "engine/checks/server_probes.h"
 #include "platform/translate.h"
 
 namespace tv {

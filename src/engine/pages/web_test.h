@@ -3,7 +3,7 @@
 // decisions out (no blocking). The front end starts the task and hands over its reports.
 #include <string>
 
-#include "engine/engine_codes.h"
+#include "engine/model/engine_codes.h"
 
 namespace tv {
 

@@ -1,7 +1,7 @@
 #include "engine/pages/wizard_frame.h"
 
-#include "engine/install_context.h"
-#include "engine/installation_chain_messages.h"
+#include "engine/run/install_context.h"
+#include "engine/model/installation_chain_messages.h"
 #include "platform/translate.h"
 #include "state/product_settings.h"
 

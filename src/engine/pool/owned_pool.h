@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/pool/upload_pool.h"
-#include "engine/worker_thread.h"
+#include "engine/run/worker_thread.h"
 #include "state/creation_journal.h"
 
 namespace tv {

@@ -9,7 +9,7 @@
 #include "platform/sem_guard.h"
 #include "transfer/ftp_error_text.h"
 #include "engine/pool/upload_pool_thread.h"
-#include "engine/task_control.h"
+#include "engine/run/task_control.h"
 
 namespace tv {
 

@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_codes.h"
-#include "engine/listeners.h"
-#include "engine/server_caps.h"
-#include "engine/pool/upload_pool_control.h"
+#include "engine/model/engine_codes.h"
+#include "engine/model/listeners.h"
+#include "engine/model/server_caps.h"
+#include "engine/run/upload_pool_control.h"
 #include "package/archive.h"
 #include "state/install_settings.h"
 #include "transfer/ftp_client.h"

@@ -1,5 +1,5 @@
 #include "engine/pool/upload_pool_thread.h"
-#include "engine/worker_thread.h"
+#include "engine/run/worker_thread.h"
 
 #include <chrono>
 #include <optional>

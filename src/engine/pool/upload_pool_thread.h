@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/server_caps.h"
+#include "engine/model/server_caps.h"
 #include "transfer/ftp_client.h"
 #include "engine/pool/upload_pool_item.h"
 

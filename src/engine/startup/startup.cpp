@@ -5,11 +5,11 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "engine/install_context.h"
+#include "engine/run/install_context.h"
 #include "platform/message_catalog.h"
 #include "platform/translate.h"
 #include "state/installer_log.h"
-#include "state/report_mailer.h"
+#include "engine/report/report_mailer.h"
 #include "transfer/transfer_switches.h"
 
 namespace tv {

@@ -1,0 +1,14 @@
+// Task 2: what the FTP account allows, the work folder and utility files, the web address.
+#include "engine/checks/account_check.h"
+#include "engine/run/install_context.h"
+#include "engine/run/task_table.h"
+#include "engine/run/worker_thread.h"
+
+namespace tv {
+
+void run_check_account(InstallerWorkerThread& worker) {
+  if (!worker.check_listener) return;
+  AccountCheck(*worker.context(), worker, *worker.check_listener).run();
+}
+
+}  // namespace tv

@@ -1,0 +1,15 @@
+// Task 10: the package's non-interactive post-install script on the web server.
+#include "engine/cleanup/config_files.h"
+#include "engine/run/install_context.h"
+#include "engine/run/task_table.h"
+#include "engine/run/worker_thread.h"
+
+namespace tv {
+
+void run_post_install(InstallerWorkerThread& worker) {
+  std::string reply;
+  if (!run_post_install_script(worker, reply)) return;
+  if (EngineListener* l = worker.context()->listener()) l->OnDone(done::post_install_run, reply);
+}
+
+}  // namespace tv
