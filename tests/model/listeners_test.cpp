@@ -55,13 +55,13 @@ TEST(TransferProgress, BeginFinishAndStopRequest) {
 
 TEST(ForwardingListeners, ReshapeTheirCallsForTheCurrentListener) {
   test::RecordingEngineListener l;
-  ListenerSlot slot{nullptr};
-  LocalInstallForwarder local(slot);
-  RemovalProgressForwarder removal(slot);
-  PermissionForwarder perms(slot);
+  EngineListener* target = nullptr;
+  LocalInstallForwarder local(target);
+  RemovalProgressForwarder removal(target);
+  PermissionForwarder perms(target);
 
   local.OnStatus(Status{99});  // no listener yet: dropped
-  slot = &l;
+  target = &l;
   local.OnStatus(Status{99});
   local.OnProgress(10, 110, 20, 500, "f.php", 4, 12);
   local.OnDone();

@@ -43,7 +43,7 @@ bool run_post_install_script(InstallerWorkerThread& worker, std::string& reply) 
                              (path.empty() ? tr("the script lies outside the package folder")
                                            : client.GetLastCurlError());
     worker.log(text);
-    if (EngineListener* l = ctx.listener()) l->OnError(error::loader, text, false, false, -1);
+    if (EngineListener* l = worker.reports()) l->OnError(error::loader, text, false, false, -1);
     reply.clear();
     return false;
   }

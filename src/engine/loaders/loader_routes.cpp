@@ -64,7 +64,10 @@ class EntryUpload : public CUploadSource {
 };
 
 TransferProgress& loader_progress(InstallerWorkerThread& worker) {
-  return worker.upload_progress ? *worker.upload_progress : worker.context()->loader_progress();
+  return worker.upload_progress ? *worker.upload_progress
+                                 : worker.own_progress(ProgressCategory::loader,
+                                                       status::loader_install, done::loader_ready,
+                                                       true, true);
 }
 
 }  // namespace

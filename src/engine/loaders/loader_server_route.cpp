@@ -58,19 +58,19 @@ LoaderInstaller::LoaderInstaller(InstallerWorkerThread& worker, const std::strin
 void LoaderInstaller::log(const std::string& text) { worker_.log(text); }
 
 void LoaderInstaller::status(Status code) {
-  if (EngineListener* l = ctx_.listener()) l->OnStatus(code);
+  if (EngineListener* l = worker_.reports()) l->OnStatus(code);
 }
 
 void LoaderInstaller::report_other_route() {
-  if (EngineListener* l = ctx_.listener()) l->OnError(error::loader_other_route, "", true, false, -1);
+  if (EngineListener* l = worker_.reports()) l->OnError(error::loader_other_route, "", true, false, -1);
 }
 
 void LoaderInstaller::report(const std::string& text, bool offer_report, int link) {
-  if (EngineListener* l = ctx_.listener()) l->OnError(error::loader, text, offer_report, false, link);
+  if (EngineListener* l = worker_.reports()) l->OnError(error::loader, text, offer_report, false, link);
 }
 
 bool LoaderInstaller::ask(const std::string& text, bool offer_report) {
-  EngineListener* l = ctx_.listener();
+  EngineListener* l = worker_.reports();
   // Nobody to answer: give up rather than wait for good.
   if (!l) return false;
   l->OnError(error::loader, text, offer_report, true, -1);
@@ -88,7 +88,7 @@ bool LoaderInstaller::server_route() {
   for (;;) {
     CFTPClient client;
     client.Open();
-    BodyWatcher watcher(client, ctx_.listener(), worker_);
+    BodyWatcher watcher(client, worker_.reports(), worker_);
     std::string reply;
     const TransferResult result = client.GetWithProgress(url, &watcher, reply, true);
     const std::string library_error = client.GetLastCurlError();

@@ -155,12 +155,11 @@ void InstallContext::set_listener(EngineListener* listener) {
   listener_ = listener;
   // A front end's queue hears the life of every task too.
   runner_.set_life_listener(dynamic_cast<TaskLifeListener*>(listener));
-  upload_progress_.listener = listener;
-  loader_progress_.listener = listener;
 }
 
 std::unique_ptr<InstallerWorkerThread> InstallContext::make_thread(EngineTask task) {
   auto t = std::make_unique<InstallerWorkerThread>(this, task, task_body(task));
+  t->set_reports(listener_.load());
   t->set_settings(snapshot());
   t->set_state(TaskState(caps, check_flags_, clash_));
   t->logger = [this](const std::string& text) { log_.write(text); };
@@ -195,29 +194,29 @@ TaskId InstallContext::start_check(EngineTask task, CheckListener& listener) {
 
 TaskId InstallContext::start_upload_package() {
   auto t = make_thread(EngineTask::upload_package);
-  t->upload_progress = &upload_progress_;
-  t->permission_listener = &permission_forwarder_;
-  upload_progress_.thread = t.get();
+  t->upload_progress = &t->own_progress(ProgressCategory::upload, status::package_upload,
+                                        done::package_uploaded, false, false);
+  t->permission_listener = &t->permission_forwarder();
   return run(std::move(t));
 }
 
 TaskId InstallContext::start_install_local() {
   auto t = make_thread(EngineTask::install_local);
-  t->local_listener = &local_forwarder_;
+  t->local_listener = &t->local_forwarder();
   return run(std::move(t));
 }
 
 TaskId InstallContext::start_remove_installation(RemovalListener& listener) {
   auto t = make_thread(EngineTask::remove_installation);
   t->removal_listener = &listener;
-  t->removal_progress = &removal_forwarder_;
+  t->removal_progress = &t->removal_forwarder();
   return run(std::move(t));
 }
 
 TaskId InstallContext::start_check_loaders() {
   auto t = make_thread(EngineTask::check_loaders);
-  t->upload_progress = &loader_progress_;
-  loader_progress_.thread = t.get();
+  t->upload_progress = &t->own_progress(ProgressCategory::loader, status::loader_install,
+                                        done::loader_ready, true, true);
   return run(std::move(t));
 }
 

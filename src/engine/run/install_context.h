@@ -10,11 +10,9 @@
 
 #include "engine/model/created_items.h"
 #include "engine/model/engine_codes.h"
-#include "engine/run/forwarding_listeners.h"
 #include "engine/model/server_caps.h"
 #include "engine/model/task_findings.h"
 #include "engine/run/task_runner.h"
-#include "engine/run/transfer_progress.h"
 #include "package/locale_files.h"
 #include "package/package_info.h"
 #include "package/section_table.h"
@@ -118,15 +116,12 @@ class InstallContext {
   std::string build_help_url(int page) const;
 
   // --- engine tasks ---
-  // The listener's task-life half, when it has one, hears "paused" and "ended" of every task.
+  // Where the reports of the tasks started from now on go: each task keeps the listener that
+  // was set when it started. The listener's task-life half, when it has one, hears "paused"
+  // and "ended" of every task (see TaskRunner).
   void set_listener(EngineListener* listener);
   void set_life_listener(TaskLifeListener* listener) { runner_.set_life_listener(listener); }
   EngineListener* listener() const { return listener_.load(); }
-  TransferProgress& upload_progress() { return upload_progress_; }
-  TransferProgress& loader_progress() { return loader_progress_; }
-  LocalInstallListener& local_listener() { return local_forwarder_; }
-  RemovalProgressListener& removal_progress() { return removal_forwarder_; }
-  PermissionListener& permission_listener() { return permission_forwarder_; }
 
   // False (nothing runs, nothing reported) when the thread cannot be created. The plain start
   // gives a task what the context owns for it; a task that reports to its caller's own
@@ -179,15 +174,8 @@ class InstallContext {
   std::atomic<int64_t> overall_total_{0};
   std::atomic<int> connections_{5};
 
-  ListenerSlot listener_{nullptr};
+  std::atomic<EngineListener*> listener_{nullptr};
   std::vector<std::shared_ptr<void>> kept_listeners_;
-  TransferProgress upload_progress_{ProgressCategory::upload, status::package_upload, done::package_uploaded,
-                                   false, false};
-  TransferProgress loader_progress_{ProgressCategory::loader, status::loader_install, done::loader_ready,
-                                   true, true};
-  LocalInstallForwarder local_forwarder_{listener_};
-  RemovalProgressForwarder removal_forwarder_{listener_};
-  PermissionForwarder permission_forwarder_{listener_};
   // Last member: its threads use everything above and are stopped first.
   TaskRunner runner_;
 };

@@ -202,4 +202,16 @@ void InstallerWorkerThread::log(const std::string& text) {
   if (logger) logger(text);
 }
 
+TransferProgress& InstallerWorkerThread::own_progress(ProgressCategory category, Status begin,
+                                                      Completion finish, bool download,
+                                                      bool single_file) {
+  if (!own_progress_) {
+    own_progress_ =
+        std::make_unique<TransferProgress>(category, begin, finish, download, single_file);
+    own_progress_->listener = reports_;
+    own_progress_->thread = this;
+  }
+  return *own_progress_;
+}
+
 }  // namespace tv

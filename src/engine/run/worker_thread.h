@@ -11,14 +11,15 @@
 
 #include "engine/model/engine_codes.h"
 #include "engine/model/listeners.h"
+#include "engine/run/forwarding_listeners.h"
 #include "engine/run/task_control.h"
+#include "engine/run/transfer_progress.h"
 #include "engine/run/upload_pool_control.h"
 
 namespace tv {
 
 class InstallContext;
 class TaskRunner;
-class TransferProgress;
 
 // The task whose thread (or one of whose pool threads) is running this code; 0 elsewhere.
 TaskId current_task_id();
@@ -119,6 +120,18 @@ class InstallerWorkerThread : public PausableThread, public TaskControl {
   InstallContext* context() const { return context_; }
   EngineTask task() const { return task_; }
 
+  // Where this task's reports go: bound by whoever makes the task, before it runs, and never
+  // changed, so that a front end moving on (another page, the rollback) takes nothing over.
+  EngineListener* reports() const { return reports_; }
+  void set_reports(EngineListener* reports) { reports_ = reports; }
+  // The task's own reshaping listeners and transfer progress, over reports().
+  LocalInstallForwarder& local_forwarder() { return local_forwarder_; }
+  RemovalProgressForwarder& removal_forwarder() { return removal_forwarder_; }
+  PermissionForwarder& permission_forwarder() { return permission_forwarder_; }
+  // Made once, with these figures, the first time it is asked for.
+  TransferProgress& own_progress(ProgressCategory category, Status begin, Completion finish,
+                                 bool download, bool single_file);
+
   // Task-specific fields, set before the thread runs.
   TransferProgress* upload_progress = nullptr;
   LocalInstallListener* local_listener = nullptr;
@@ -148,6 +161,11 @@ class InstallerWorkerThread : public PausableThread, public TaskControl {
   EngineTask task_;
   Body body_;
   TaskId id_ = 0;
+  EngineListener* reports_ = nullptr;
+  LocalInstallForwarder local_forwarder_{reports_};
+  RemovalProgressForwarder removal_forwarder_{reports_};
+  PermissionForwarder permission_forwarder_{reports_};
+  std::unique_ptr<TransferProgress> own_progress_;
   SettingsSnapshot settings_;
   TaskState state_;
   std::atomic<bool> cancelled_{false};

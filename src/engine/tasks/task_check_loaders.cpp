@@ -175,7 +175,7 @@ bool check_loaders(InstallerWorkerThread& worker) {
 
 void run_check_loaders(InstallerWorkerThread& worker) {
   if (check_loaders(worker))
-    if (EngineListener* l = worker.context()->listener()) l->OnDone(done::loader_ready, "");
+    if (EngineListener* l = worker.reports()) l->OnDone(done::loader_ready, "");
 }
 
 }  // namespace tv

@@ -15,7 +15,7 @@ void run_check_web_server(InstallerWorkerThread& worker) {
   CFTPClient client;
   const bool passed = ping(client, utility_request_url(s, "ping"), true);
   if (!worker.keep_going()) return;
-  EngineListener* listener = ctx.listener();
+  EngineListener* listener = worker.reports();
   if (!passed) {
     const std::string text = web_test_message(client.GetLastResponseCode(), s);
     worker.log("Web server test failed, HTTP response code " +

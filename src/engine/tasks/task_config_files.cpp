@@ -27,8 +27,8 @@ constexpr size_t kMaxConfigFile = 16u << 20;
 constexpr const char* kOpenError = "Unable to open configuration file at:\n";
 constexpr const char* kWriteError = "Unable to open configuration file for writing at:\n";
 
-void report(InstallContext& ctx, ErrorCode code, const std::string& text) {
-  if (EngineListener* l = ctx.listener()) l->OnError(code, text, false, false, -1);
+void report(InstallerWorkerThread& worker, ErrorCode code, const std::string& text) {
+  if (EngineListener* l = worker.reports()) l->OnError(code, text, false, false, -1);
 }
 
 // The file's path below the target, or empty after reporting `message` + the package's name
@@ -38,7 +38,7 @@ std::string checked_path(InstallerWorkerThread& worker, const SettingsSnapshot& 
   const std::string path = package_file_path(s, file.path);
   if (path.empty()) {
     worker.log("Refusing configuration file outside the package folder: " + file.path + "\n");
-    report(*worker.context(), code, tr(message) + file.path);
+    report(worker, code, tr(message) + file.path);
   }
   return path;
 }
@@ -96,7 +96,7 @@ bool retrieve_config(InstallerWorkerThread& worker) {
       std::string error;
       const std::string full = target_folder(s.local_dir) + path;
       if (!read_local(full, file.content, error)) {
-        report(ctx, error::config_retrieve, error);
+        report(worker, error::config_retrieve, error);
         ok = false;
         break;
       }
@@ -111,9 +111,9 @@ bool retrieve_config(InstallerWorkerThread& worker) {
     }
     ok = false;
     if (r.login_refused())
-      report(ctx, error::login_refused_retrieving, "");
+      report(worker, error::login_refused_retrieving, "");
     else
-      report(ctx, error::config_retrieve, retrieval_failure(s, client));
+      report(worker, error::config_retrieve, retrieval_failure(s, client));
     break;
   }
   if (s.remote) client.Close();
@@ -141,7 +141,6 @@ enum class Saved { ok, failed, login_refused };
 // over the file directly, and a failure then says that the file may be incomplete.
 Saved save_remote(InstallerWorkerThread& worker, CFTPClient& client, const SettingsSnapshot& s,
                   const std::string& path, const std::string& text) {
-  InstallContext& ctx = *worker.context();
   const std::string folder = account_folder_url(s);
   const std::string temp = upload_name(path);
   TransferResult r = client.PutData(folder + url_path_escape(temp), text.data(), text.size(), true, true);
@@ -149,7 +148,7 @@ Saved save_remote(InstallerWorkerThread& worker, CFTPClient& client, const Setti
   if (!r.ok()) {
     const std::string error = client.GetLastCurlError();
     client.FTPDelete(folder, temp, true);  // what arrived of it, if anything
-    report(ctx, error::config_save,
+    report(worker, error::config_save,
            tr("There was an error saving the configuration files:\n") + error);
     return Saved::failed;
   }
@@ -161,7 +160,7 @@ Saved save_remote(InstallerWorkerThread& worker, CFTPClient& client, const Setti
   r = client.PutData(folder + url_path_escape(path), text.data(), text.size(), true, true);
   if (r.login_refused()) return Saved::login_refused;
   if (r.ok()) return Saved::ok;
-  report(ctx, error::config_save,
+  report(worker, error::config_save,
          tr("There was an error saving the configuration files:\n") + client.GetLastCurlError() +
              "\n\n" +
              tr_fill("The server does not allow renaming files, so '%s' was written in place "
@@ -197,7 +196,7 @@ bool save_config(InstallerWorkerThread& worker) {
         file.content = text;
       } else {
         worker.log("Saving " + base + path + " failed: " + why + "\n");
-        report(ctx, error::config_save, tr(kWriteError) + base + path);
+        report(worker, error::config_save, tr(kWriteError) + base + path);
         ok = false;
       }
       continue;
@@ -209,7 +208,7 @@ bool save_config(InstallerWorkerThread& worker) {
         file.content = text;
         break;
       case Saved::login_refused:
-        report(ctx, error::login_refused_saving, "");
+        report(worker, error::login_refused_saving, "");
         client.Close();
         return false;
       case Saved::failed:
@@ -225,7 +224,7 @@ bool save_config(InstallerWorkerThread& worker) {
 
 void run_retrieve_config(InstallerWorkerThread& worker) {
   if (retrieve_config(worker))
-    if (EngineListener* l = worker.context()->listener()) l->OnDone(done::config_read, "");
+    if (EngineListener* l = worker.reports()) l->OnDone(done::config_read, "");
 }
 
 void run_save_config(InstallerWorkerThread& worker) {
@@ -234,7 +233,7 @@ void run_save_config(InstallerWorkerThread& worker) {
   if (worker.context()->package().post_install_after_config &&
       !run_post_install_script(worker, reply))
     return;
-  if (EngineListener* l = worker.context()->listener()) l->OnDone(done::config_saved, reply);
+  if (EngineListener* l = worker.reports()) l->OnDone(done::config_saved, reply);
 }
 
 }  // namespace tv

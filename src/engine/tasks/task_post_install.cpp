@@ -9,7 +9,7 @@ namespace tv {
 void run_post_install(InstallerWorkerThread& worker) {
   std::string reply;
   if (!run_post_install_script(worker, reply)) return;
-  if (EngineListener* l = worker.context()->listener()) l->OnDone(done::post_install_run, reply);
+  if (EngineListener* l = worker.reports()) l->OnDone(done::post_install_run, reply);
 }
 
 }  // namespace tv

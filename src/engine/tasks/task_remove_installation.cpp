@@ -53,7 +53,7 @@ bool delete_remote_entries(InstallContext& ctx, InstallerWorkerThread& worker) {
   for (const JournalEntry& e : entries) files += e.is_file;
   PoolSetup setup;
   setup.caps = worker.state().caps();
-  setup.listener = ctx.listener();
+  setup.listener = worker.reports();
   setup.log = &ctx.log();
   setup.base_path = worker.settings().package_folder_name;
   return run_with_pool(worker, setup, [&](UploadPool& pool) {
@@ -102,7 +102,7 @@ bool remove_installation(InstallerWorkerThread& worker) {
   CFTPClient client;
   client.Open();
   bool result;
-  if (!ctx.listener()) {
+  if (!worker.reports()) {
     result = delete_the_rest(ctx, worker, client);
   } else if (worker.settings().remote) {
     if (worker.removal_progress) worker.removal_progress->OnStatus(status::removal);

@@ -22,7 +22,7 @@ void run_tidy(InstallerWorkerThread& worker) {
     worker.log("Set 755 permissions on Loader directory.\n");
   }
   client.Close();
-  EngineListener* listener = ctx.listener();
+  EngineListener* listener = worker.reports();
   if (!deleted) {
     worker.log("Can't delete temp files.");
     if (listener)

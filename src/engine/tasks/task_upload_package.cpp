@@ -52,7 +52,7 @@ class UploadTask {
     s.single_pass_permissions = ctx_.package().single_pass_permissions;
     s.caps = worker_.state().caps();
     s.progress = progress;
-    s.listener = ctx_.listener();
+    s.listener = worker_.reports();
     s.log = &ctx_.log();
     s.base_path = worker_.settings().package_folder_name;
     // The work folder lies inside the package folder.
@@ -109,12 +109,12 @@ bool UploadTask::run() {
 
 void UploadTask::report_package_error(const std::string& message) {
   worker_.log("Error uploading package : " + message + "\n");
-  if (EngineListener* l = ctx_.listener()) l->OnError(error::upload, message, false, false, -1);
+  if (EngineListener* l = worker_.reports()) l->OnError(error::upload, message, false, false, -1);
 }
 
 void UploadTask::report_damage(const std::string& damage) {
   worker_.log("The package files are damaged: " + damage + "\n");
-  if (EngineListener* l = ctx_.listener())
+  if (EngineListener* l = worker_.reports())
     l->OnError(error::package_damaged, package_damaged_message(), false, false, -1);
 }
 
@@ -136,7 +136,7 @@ bool UploadTask::open_reader(archive& reader) {
 bool UploadTask::offer_removal_of_other_targets(const SettingsSnapshot& settings) {
   CreationJournal& journal = ctx_.log().journal();
   if (!journal.settings_changed(kKindFtp, settings)) return true;
-  if (EngineListener* l = ctx_.listener())
+  if (EngineListener* l = worker_.reports())
     l->OnError(error::upload,
                tr("Settings changed.\nDelete installation files created with previous settings?"),
                false, true, -1);
@@ -153,7 +153,7 @@ bool UploadTask::offer_removal_of_other_targets(const SettingsSnapshot& settings
       entries, [&](const JournalEntry& e) { return same_target(kKindFtp, e.settings, settings); });
   std::vector<WorkItem> removed;
   const bool completed = with_pool(nullptr, [&](UploadPool& pool) {
-    pool.SetDeleteProgress(&ctx_.removal_progress());
+    pool.SetDeleteProgress(&worker_.removal_forwarder());
     pool.SetJobTotals(0, static_cast<int>(old.size()));
     const bool ran = pool.RunJob(connections(), old, UploadPool::kDelete);
     removed = pool.Removed();
