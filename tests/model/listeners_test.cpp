@@ -47,7 +47,7 @@ TEST(TransferProgress, BeginFinishAndStopRequest) {
   EXPECT_EQ(l.calls(), (std::vector<std::string>{"status 5", "done 5 "}));
 
   // A stopped task makes the transfer abort.
-  InstallerWorkerThread stopped(nullptr, EngineTask::check_loaders, nullptr);
+  InstallerWorkerThread stopped(EngineTask::check_loaders, nullptr);
   stopped.delete_and_wait();
   p.thread = &stopped;
   EXPECT_TRUE(p.OnTransfer(10, 1, 0, 0, "x", 0, 1));

@@ -169,7 +169,7 @@ TEST_F(Findings, TasksStartFromWhatTheContextKnewWhenStarted) {
   };
   TaskRunner runner;
   auto start = [&](ServerCaps& seen) {
-    auto t = std::make_unique<InstallerWorkerThread>(ctx.get(), EngineTask::none, body_seeing(seen));
+    auto t = std::make_unique<InstallerWorkerThread>(EngineTask::none, body_seeing(seen));
     t->set_state(TaskState(ctx->caps, ctx->check_flags(), ctx->clash()));
     t->life_listener = &queue;
     return runner.start(std::move(t));
@@ -189,7 +189,7 @@ TEST_F(Findings, TasksStartFromWhatTheContextKnewWhenStarted) {
 TEST(FindingsInReports, ResultReportsCarryWhatWasFoundSoFar) {
   ChainEventQueue queue;
   TaskRunner runner;
-  auto t = std::make_unique<InstallerWorkerThread>(nullptr, EngineTask::check_account,
+  auto t = std::make_unique<InstallerWorkerThread>(EngineTask::check_account,
                                                    [&queue](InstallerWorkerThread& w) {
                                                      queue.OnCheckStep(check_step::network);
                                                      w.state().found_caps(caps_with_upload());

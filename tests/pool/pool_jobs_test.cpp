@@ -241,7 +241,7 @@ TEST(PoolJobs, PauseBeforeThePoolExistsIsLiftedByTheResumeOrCancelThatFollows) {
     LifeRecorder life;
     TaskRunner runner;
     runner.set_life_listener(&life);
-    ASSERT_TRUE(runner.start(std::make_unique<InstallerWorkerThread>(nullptr, EngineTask::upload_package, body)));
+    ASSERT_TRUE(runner.start(std::make_unique<InstallerWorkerThread>(EngineTask::upload_package, body)));
     started.acquire();
     runner.request_pause();
     go_on.release();

@@ -30,7 +30,7 @@ TEST(WorkerThread, CancelEndsARequestToASilentServer) {
   TaskRunner runner;
   runner.set_life_listener(&life);
   ASSERT_TRUE(runner.start(
-      std::make_unique<InstallerWorkerThread>(nullptr, EngineTask::check_web_server, body)));
+      std::make_unique<InstallerWorkerThread>(EngineTask::check_web_server, body)));
   ASSERT_TRUE(test::wait_until([&] { return started.load(); }));
   // The request is now waiting for a reply that never comes; it is cut off a few seconds
   // after the cancel (a request that is answered meanwhile finishes normally).

@@ -31,7 +31,7 @@ struct Looper {
 };
 
 std::unique_ptr<InstallerWorkerThread> make(EngineTask task, InstallerWorkerThread::Body body) {
-  return std::make_unique<InstallerWorkerThread>(nullptr, task, std::move(body));
+  return std::make_unique<InstallerWorkerThread>(task, std::move(body));
 }
 
 // True when the counter stays put while the worker is given ample chance to move on.

@@ -3,7 +3,10 @@
 
 #include <vector>
 
-#include "engine/run/install_context.h"
+#include "engine/run/task_env.h"
+#include "package/package_info.h"
+#include "package/section_table.h"
+#include "state/installer_log.h"
 #include "engine/checks/web_detect.h"
 #include "transfer/encoders.h"
 #include "transfer/ftp_error_text.h"
@@ -23,8 +26,8 @@ bool connection_failed(TransferResult result) { return result.cannot_connect() |
 
 }  // namespace
 
-AccountCheck::AccountCheck(InstallContext& ctx, TaskControl& control, CheckListener& listener)
-    : ctx_(ctx),
+AccountCheck::AccountCheck(TaskEnv& env, TaskControl& control, CheckListener& listener)
+    : env_(env),
       control_(control),
       listener_(listener),
       s_(control.settings()),
@@ -81,10 +84,10 @@ void AccountCheck::run() {
   store_caps();
   if (!checkpoint()) return (void)ftp_.Close();
   listener_.OnCheckStep(check_step::utility_file_1);
-  if (!write_utility_file(ctx_.package().utility_file_1, 1, text)) return failed();
+  if (!write_utility_file(env_.package().utility_file_1, 1, text)) return failed();
   if (!checkpoint()) return (void)ftp_.Close();
   listener_.OnCheckStep(check_step::utility_file_2);
-  if (!write_utility_file(ctx_.package().utility_file_2, 2, text)) return failed();
+  if (!write_utility_file(env_.package().utility_file_2, 2, text)) return failed();
   listener_.OnPrepared();
   ftp_.Close();
   if (remote)
@@ -136,7 +139,7 @@ bool AccountCheck::capability_steps(std::string& text, bool& connected, bool& cl
 
   if (!checkpoint()) return false;
   listener_.OnCheckStep(check_step::upload_files);
-  const NamedFile& probe = ctx_.package().utility_file_1;
+  const NamedFile& probe = env_.package().utility_file_1;
   if (!upload_test(text)) {
     caps_.upload_ok = 0;
     log("FTP Test : upload file FAILED. CURL error: " + text);
@@ -160,8 +163,8 @@ bool AccountCheck::capability_steps(std::string& text, bool& connected, bool& cl
     return false;
   }
   caps_.delete_ok = 1;
-  ctx_.created_files.remove(work_file(probe.name));
-  if (state.clash() && ctx_.package().remove_old_htaccess) {
+  env_.created_files.remove(work_file(probe.name));
+  if (state.clash() && env_.package().remove_old_htaccess) {
     log("Removing previous .htaccess\n");
     const std::string& folder = s_.package_folder_name;
     const std::string target = folder.empty() ? ".htaccess" : folder + "/.htaccess";
@@ -184,7 +187,7 @@ bool AccountCheck::capability_steps(std::string& text, bool& connected, bool& cl
       return false;
     }
     state.found_work_folders_created(false);
-    ctx_.created_folders.remove(tmp);
+    env_.created_folders.remove(tmp);
   }
   caps_.rmdir_ok = 1;
   return true;
@@ -205,7 +208,7 @@ bool AccountCheck::upload_test(std::string& text) {
       {"Unable to connect. Increasing timeout, switching mode\n", false, 15},
       {"Switching mode again, last try.\n", true, 15},
   };
-  const NamedFile& probe = ctx_.package().utility_file_1;
+  const NamedFile& probe = env_.package().utility_file_1;
   const std::string url = account_url_ + url_path_escape(work_file(probe.name));
   TransferResult result;
   for (const Rung& rung : ladder) {

@@ -14,12 +14,12 @@
 
 namespace tv {
 
-class InstallContext;
+class TaskEnv;
 struct NamedFile;
 
 class AccountCheck {
  public:
-  AccountCheck(InstallContext& ctx, TaskControl& control, CheckListener& listener);
+  AccountCheck(TaskEnv& env, TaskControl& control, CheckListener& listener);
 
   // The whole task for a remote or local target, ending with the web address detection
   // (remote) or OnWebResult false (local).
@@ -54,7 +54,7 @@ class AccountCheck {
   std::string work_file(const std::string& name) const { return s_.work_path + "/" + name; }
   std::string local_path(const std::string& relative) const;
 
-  InstallContext& ctx_;
+  TaskEnv& env_;
   TaskControl& control_;
   CheckListener& listener_;
   SettingsSnapshot s_;

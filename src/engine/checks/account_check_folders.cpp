@@ -8,7 +8,10 @@
 #include <cstring>
 
 #include "engine/checks/account_check.h"
-#include "engine/run/install_context.h"
+#include "engine/run/task_env.h"
+#include "package/package_info.h"
+#include "package/section_table.h"
+#include "state/installer_log.h"
 #include "platform/file_io.h"
 #include "platform/translate.h"
 #include "transfer/encoders.h"
@@ -44,11 +47,11 @@ std::string AccountCheck::local_path(const std::string& relative) const {
 }
 
 void AccountCheck::add_folder(const std::string& path, bool temporary) {
-  ctx_.created_folders.add(CreatedItem{s_, path, temporary, true});
+  env_.created_folders.add(CreatedItem{s_, path, temporary, true});
 }
 
 void AccountCheck::add_file(const std::string& path) {
-  ctx_.created_files.add(CreatedItem{s_, path, true, true});
+  env_.created_files.add(CreatedItem{s_, path, true, true});
 }
 
 bool AccountCheck::create_folders(std::string& text) {
@@ -77,7 +80,7 @@ bool AccountCheck::create_remote_folders(std::string& text) {
 bool AccountCheck::create_remote_folder(const std::string& path, bool temporary,
                                         std::string& text) {
   // Made by this check a moment ago (the second round after the capability test): still there.
-  if (made_here_.count(path) && ctx_.created_folders.contains(path)) {
+  if (made_here_.count(path) && env_.created_folders.contains(path)) {
     log("Directory already exists : " + path);
     return true;
   }
@@ -134,7 +137,7 @@ void AccountCheck::create_ftp_folder_path() {
     if (prefix.empty() || prefix.back() == '/') continue;
     log("Creating install directory " + prefix);
     if (ftp_.FTPMkDir(top, prefix, true).ok())
-      ctx_.created_folders.add(CreatedItem{at_login, prefix, false, true});
+      env_.created_folders.add(CreatedItem{at_login, prefix, false, true});
     else
       log("Directory creation failed : " + ftp_.GetLastCurlError());
   }

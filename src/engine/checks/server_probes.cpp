@@ -7,7 +7,10 @@
 #include "engine/checks/account_check.h"
 #include "engine/model/engine_codes.h"
 #include "engine/checks/helper_requests.h"
-#include "engine/run/install_context.h"
+#include "engine/run/task_env.h"
+#include "package/package_info.h"
+#include "package/section_table.h"
+#include "state/installer_log.h"
 #include "transfer/encoders.h"
 #include "transfer/ftp_client.h"
 
@@ -17,8 +20,8 @@ namespace {
 
 class Probes {
  public:
-  Probes(InstallContext& ctx, TaskControl& control, EngineListener* listener)
-      : ctx_(ctx),
+  Probes(TaskEnv& env, TaskControl& control, EngineListener* listener)
+      : env_(env),
         control_(control),
         listener_(listener),
         s_(control.settings()),
@@ -32,8 +35,8 @@ class Probes {
   }
 
   // The probe steps, in the table's order.
-  bool upload_encoded_file() { return upload(ctx_.package().encoded_test_file, "encoded file"); }
-  bool upload_setup_script() { return upload(ctx_.package().setup_script, "setup script"); }
+  bool upload_encoded_file() { return upload(env_.package().encoded_test_file, "encoded file"); }
+  bool upload_setup_script() { return upload(env_.package().setup_script, "setup script"); }
   bool loader_version_probe();
   bool uname_probe();
   bool testmode_probe();
@@ -60,7 +63,7 @@ class Probes {
     log("Server caps id " + std::to_string(code_number(code)) + " : " + std::to_string(value) + "\n");
   }
 
-  InstallContext& ctx_;
+  TaskEnv& env_;
   TaskControl& control_;
   EngineListener* listener_;
   SettingsSnapshot s_;
@@ -94,7 +97,7 @@ bool Probes::upload(const NamedFile& file, const char* what) {
     log("Failed!\n");
     return false;
   }
-  ctx_.created_files.add(CreatedItem{s_, relative, true, true});
+  env_.created_files.add(CreatedItem{s_, relative, true, true});
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   return true;
 }
@@ -175,7 +178,7 @@ bool Probes::probe() {
 
 bool Probes::loader_version_probe() {
   using namespace probe_status;
-  const PackageInfo& package = ctx_.package();
+  const PackageInfo& package = env_.package();
   status(encoded_url);
   const std::string encoded_url = helper_script_url(s_, package.encoded_test_file.name);
   const std::string encoded_shown = helper_script_url(shown_, package.encoded_test_file.name);
@@ -324,8 +327,8 @@ bool Probes::php_version_probe() {
 
 }  // namespace
 
-bool run_server_probes(InstallContext& ctx, TaskControl& control, EngineListener* listener) {
-  return Probes(ctx, control, listener).run();
+bool run_server_probes(TaskEnv& env, TaskControl& control, EngineListener* listener) {
+  return Probes(env, control, listener).run();
 }
 
 }  // namespace tv

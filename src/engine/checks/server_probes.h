@@ -8,7 +8,7 @@
 
 namespace tv {
 
-class InstallContext;
+class TaskEnv;
 
 // Status codes in the order the probes send them (23 of them when every probe runs).
 namespace probe_status {
@@ -40,6 +40,6 @@ inline constexpr Status url_open{50};
 // Runs the probes, reporting each status to `listener` (may be null), and keeps what was
 // found as the task's capabilities finding even when a probe stops them. False when they stopped
 // early (a failed upload, no answer, a missing setup script, or the task was stopped).
-bool run_server_probes(InstallContext& ctx, TaskControl& control, EngineListener* listener);
+bool run_server_probes(TaskEnv& env, TaskControl& control, EngineListener* listener);
 
 }  // namespace tv

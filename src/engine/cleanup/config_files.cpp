@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "engine/checks/helper_requests.h"
-#include "engine/run/install_context.h"
+#include "engine/run/task_env.h"
+#include "package/package_info.h"
+#include "package/section_table.h"
+#include "state/installer_log.h"
 #include "engine/run/worker_thread.h"
 #include "package/safe_path.h"
 #include "platform/translate.h"
@@ -20,8 +23,8 @@ std::string package_file_path(const InstallSettings& s, const std::string& relat
 }
 
 bool run_post_install_script(InstallerWorkerThread& worker, std::string& reply) {
-  InstallContext& ctx = *worker.context();
-  const PackageInfo& package = ctx.package();
+  TaskEnv& env = worker.env();
+  const PackageInfo& package = env.package();
   reply.clear();
   if (package.post_install_script_path.empty()) {
     worker.state().found_post_install_script_run();
@@ -31,7 +34,7 @@ bool run_post_install_script(InstallerWorkerThread& worker, std::string& reply) 
   const SettingsSnapshot s = worker.settings();
   const std::string path = package_file_path(s, package.post_install_script_path);
   std::string query;
-  if (const std::string lang = ctx.current_language(); !lang.empty())
+  if (const std::string lang = env.current_language(); !lang.empty())
     query = "?locale=" + url_escape(lang);
   const std::string tail = spaces_to_20(path) + query;
   const std::string url = web_base_url(s) + tail;

@@ -3,7 +3,9 @@
 // (server to server), downloaded here and uploaded by FTP, or unpacked into the local folder.
 #include <string>
 
-#include "engine/run/install_context.h"
+#include "engine/model/engine_codes.h"
+#include "engine/model/server_caps.h"
+#include "engine/run/task_env.h"
 #include "engine/loaders/loader_archive.h"
 #include "state/install_settings.h"
 
@@ -64,7 +66,7 @@ class LoaderInstaller {
   }
 
   InstallerWorkerThread& worker_;
-  InstallContext& ctx_;
+  TaskEnv& env_;
   std::string host_;
   SettingsSnapshot settings_;
   ServerCaps caps_;

@@ -145,7 +145,7 @@ bool LoaderInstaller::local_route() {
       const std::string name = e.name;
       if (name == std::string(kLoaderFolder) + "/") continue;
       if (!make_folders_below(base, name)) return fail(tr(kWriteError));
-      ctx_.created_folders.add({settings_, prefix + name.substr(0, name.size() - 1), false, true});
+      env_.created_folders.add({settings_, prefix + name.substr(0, name.size() - 1), false, true});
       continue;
     }
     if (e.size <= 0) continue;
@@ -159,7 +159,7 @@ bool LoaderInstaller::local_route() {
         break;
       }
     }
-    ctx_.created_files.add({settings_, prefix + e.name, false, true});
+    env_.created_files.add({settings_, prefix + e.name, false, true});
     if (::close(fd) != 0 || !ok) return fail(tr(kWriteError));
   }
   return true;
@@ -205,13 +205,13 @@ bool LoaderInstaller::client_route() {
       std::string name = e.name;
       if (name == std::string(kLoaderFolder) + "/") continue;
       if (ftp.FTPMkDir(folder_url, path, true).ok())
-        ctx_.created_folders.add({settings_, path.substr(0, path.size() - 1), false, true});
+        env_.created_folders.add({settings_, path.substr(0, path.size() - 1), false, true});
       continue;
     }
     ftp.FTPDelete(folder_url, path, true);
     EntryUpload source(archive.stream());
     const TransferResult r = ftp.PutFile(folder_url + url_path_escape(path), &source, &adapter, e.size, true);
-    if (r.ok() || r.aborted()) ctx_.created_files.add({settings_, path, false, true});
+    if (r.ok() || r.aborted()) env_.created_files.add({settings_, path, false, true});
     if (r.aborted()) {
       fail(LoaderFailure::cancelled);
       ok = false;

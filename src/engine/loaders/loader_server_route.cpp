@@ -50,7 +50,7 @@ bool contains(const std::string& text, const char* what) {
 
 LoaderInstaller::LoaderInstaller(InstallerWorkerThread& worker, const std::string& host)
     : worker_(worker),
-      ctx_(*worker.context()),
+      env_(worker.env()),
       host_(host),
       settings_(worker.settings()),
       caps_(worker.state().caps()) {}
@@ -83,7 +83,7 @@ bool LoaderInstaller::server_route() {
   const std::string shown = transfer_loader_url(without_web_login(settings_), host_);
   const std::string temp_name = product_settings().download_host_primary + ".tmp";
   const std::string temp_path = settings_.work_path + "/tmp/" + temp_name;
-  ctx_.created_files.add({settings_, temp_path, true, true});
+  env_.created_files.add({settings_, temp_path, true, true});
   TaskState& state = worker_.state();
   for (;;) {
     CFTPClient client;
@@ -97,8 +97,8 @@ bool LoaderInstaller::server_route() {
       // The script may have left its copy behind; the next deletion asks it to remove it.
       // Only the script: deleted by FTP as well, the second deletion would fail and be
       // reported as a file left behind.
-      ctx_.server_paths.add(temp_name);
-      ctx_.created_files.remove(temp_path);
+      env_.server_paths.add(temp_name);
+      env_.created_files.remove(temp_path);
       fail(LoaderFailure::cancelled);
       return false;
     }

@@ -115,6 +115,13 @@ void InstallContext::apply(const TaskFindings& f) {
   if (f.post_install_script_run) set_step(Step::post_install_script, *f.post_install_script_run);
 }
 
+TaskEnv InstallContext::task_env() {
+  TaskEnv env(package_, sections_, log_, created_files, created_folders, server_paths,
+              overall_total_);
+  env.set_start_figures(files_format_, connections(), steps_, current_language());
+  return env;
+}
+
 SettingsSnapshot InstallContext::snapshot() const {
   return make_snapshot(settings_, package_.utility_file_1.name, package_.setup_script.name);
 }
@@ -158,7 +165,8 @@ void InstallContext::set_listener(EngineListener* listener) {
 }
 
 std::unique_ptr<InstallerWorkerThread> InstallContext::make_thread(EngineTask task) {
-  auto t = std::make_unique<InstallerWorkerThread>(this, task, task_body(task));
+  auto t = std::make_unique<InstallerWorkerThread>(task, task_body(task));
+  t->set_env(task_env());
   t->set_reports(listener_.load());
   t->set_settings(snapshot());
   t->set_state(TaskState(caps, check_flags_, clash_));

@@ -12,6 +12,7 @@
 #include "engine/model/engine_codes.h"
 #include "engine/model/server_caps.h"
 #include "engine/model/task_findings.h"
+#include "engine/run/task_env.h"
 #include "engine/run/task_runner.h"
 #include "package/locale_files.h"
 #include "package/package_info.h"
@@ -22,15 +23,6 @@
 
 namespace tv {
 
-
-// Index into the progress steps.
-enum class Step : int {
-  package_uploaded = 0,
-  reserved = 1,
-  product_verified = 2,
-  post_install_script = 3,
-  product_configured = 4,
-};
 
 // Default permissions: "644" for files, "755" for folders, at most three octal digits each.
 struct PermissionTable {
@@ -80,6 +72,8 @@ class InstallContext {
   const std::string& work_folder_name() const { return settings_.work_folder_name; }
   void new_work_folder();
   SettingsSnapshot snapshot() const;
+  // What a task started now may use of the run.
+  TaskEnv task_env();
 
   CheckFlags& check_flags() { return check_flags_; }
   ProgressSteps& steps() { return steps_; }

@@ -78,8 +78,8 @@ bool PausableThread::keep_going() {
   return !stop_;
 }
 
-InstallerWorkerThread::InstallerWorkerThread(InstallContext* context, EngineTask task, Body body)
-    : context_(context), task_(task), body_(std::move(body)) {}
+InstallerWorkerThread::InstallerWorkerThread(EngineTask task, Body body)
+    : task_(task), body_(std::move(body)) {}
 
 InstallerWorkerThread::~InstallerWorkerThread() {
   // The thread must end before the members it uses go.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <semaphore>
 #include <string>
 #include <thread>
@@ -13,12 +14,12 @@
 #include "engine/model/listeners.h"
 #include "engine/run/forwarding_listeners.h"
 #include "engine/run/task_control.h"
+#include "engine/run/task_env.h"
 #include "engine/run/transfer_progress.h"
 #include "engine/run/upload_pool_control.h"
 
 namespace tv {
 
-class InstallContext;
 class TaskRunner;
 
 // The task whose thread (or one of whose pool threads) is running this code; 0 elsewhere.
@@ -80,8 +81,8 @@ class InstallerWorkerThread : public PausableThread, public TaskControl {
  public:
   using Body = std::function<void(InstallerWorkerThread&)>;
 
-  // body: the task's work; the context's task table supplies it (tests may give their own).
-  InstallerWorkerThread(InstallContext* context, EngineTask task, Body body);
+  // body: the task's work; the task table supplies it (tests may give their own).
+  InstallerWorkerThread(EngineTask task, Body body);
   ~InstallerWorkerThread() override;
 
   void Pause() override;
@@ -117,7 +118,9 @@ class InstallerWorkerThread : public PausableThread, public TaskControl {
   bool has_upload_pool();
   void speed_hint(int kilobytes_per_second);
 
-  InstallContext* context() const { return context_; }
+  // What the task may use of the run; set by whoever makes the task, before it runs.
+  TaskEnv& env() { return *env_; }
+  void set_env(TaskEnv env) { env_.emplace(std::move(env)); }
   EngineTask task() const { return task_; }
 
   // Where this task's reports go: bound by whoever makes the task, before it runs, and never
@@ -157,7 +160,7 @@ class InstallerWorkerThread : public PausableThread, public TaskControl {
   template <class F>
   bool with_pool(F&& f);
 
-  InstallContext* context_;
+  std::optional<TaskEnv> env_;
   EngineTask task_;
   Body body_;
   TaskId id_ = 0;

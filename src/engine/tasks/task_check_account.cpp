@@ -1,6 +1,9 @@
 // Task 2: what the FTP account allows, the work folder and utility files, the web address.
 #include "engine/checks/account_check.h"
-#include "engine/run/install_context.h"
+#include "engine/run/task_env.h"
+#include "package/package_info.h"
+#include "package/section_table.h"
+#include "state/installer_log.h"
 #include "engine/run/task_table.h"
 #include "engine/run/worker_thread.h"
 
@@ -8,7 +11,7 @@ namespace tv {
 
 void run_check_account(InstallerWorkerThread& worker) {
   if (!worker.check_listener) return;
-  AccountCheck(*worker.context(), worker, *worker.check_listener).run();
+  AccountCheck(worker.env(), worker, *worker.check_listener).run();
 }
 
 }  // namespace tv

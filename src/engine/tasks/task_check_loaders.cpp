@@ -2,7 +2,10 @@
 // install one into the loader folder when it has not.
 #include <sys/stat.h>
 
-#include "engine/run/install_context.h"
+#include "engine/run/task_env.h"
+#include "package/package_info.h"
+#include "package/section_table.h"
+#include "state/installer_log.h"
 #include "engine/loaders/loader_install.h"
 #include "engine/loaders/loader_requests.h"
 #include "engine/cleanup/removal.h"
@@ -18,7 +21,7 @@ namespace tv {
 
 namespace {
 
-void create_loader_folder(InstallContext& ctx, LoaderInstaller& in) {
+void create_loader_folder(TaskEnv& env, LoaderInstaller& in) {
   const SettingsSnapshot s = in.settings();
   const std::string path = loader_folder_path(s);
   in.log("Creating loader folder at " + path);
@@ -29,7 +32,7 @@ void create_loader_folder(InstallContext& ctx, LoaderInstaller& in) {
     if (!make_folders_below(base, path))
       in.log("Creation failed : " + path);
     else if (!existed)
-      ctx.created_folders.add({s, path, false, true});
+      env.created_folders.add({s, path, false, true});
     return;
   }
   const std::string url = account_folder_url(s);
@@ -39,7 +42,7 @@ void create_loader_folder(InstallContext& ctx, LoaderInstaller& in) {
     if (!ftp.FTPMkDir(url, path, true).ok())
       in.log("Creation failed : " + path);
     else
-      ctx.created_folders.add({s, path, false, true});
+      env.created_folders.add({s, path, false, true});
   } else {
     in.log("Directory already exists : " + path);
   }
@@ -74,7 +77,7 @@ std::string find_host(InstallerWorkerThread& worker, LoaderInstaller& in) {
   }
 }
 
-bool test_loader(InstallContext& ctx, LoaderInstaller& in) {
+bool test_loader(TaskEnv& env, LoaderInstaller& in) {
   const SettingsSnapshot s = in.settings();
   const std::string url = loader_test_url(s);
   const std::string shown = loader_test_url(without_web_login(s));
@@ -104,7 +107,7 @@ bool test_loader(InstallContext& ctx, LoaderInstaller& in) {
     in.log("Error testing rtl: " + client.GetLastCurlError());
   in.log("Output from RTL tester follows:\n" + loggable_reply(rtl));
   in.report(tr("Application files have now been uploaded and installed.\n") +
-                tr("However, an Veltrax Loader is needed by ") + ctx.package().package_name +
+                tr("However, an Veltrax Loader is needed by ") + env.package().package_name +
                 tr(" in order to run.\n") +
                 tr("Your server configuration does not permit the automatic installation of this "
                    "component.\n\n") +
@@ -115,10 +118,10 @@ bool test_loader(InstallContext& ctx, LoaderInstaller& in) {
 }
 
 bool transfer_and_test(InstallerWorkerThread& worker, const std::string& host) {
-  InstallContext& ctx = *worker.context();
+  TaskEnv& env = worker.env();
   LoaderInstaller in(worker, host);
   const TaskState& state = worker.state();
-  const bool client = use_client_route(state.caps(), state.flags(), ctx.package());
+  const bool client = use_client_route(state.caps(), state.flags(), env.package());
   in.log("Attempting to transfer Loaders from domain " + host +
          (client ? " [server --> client --> server]\n" : " [server --> server]\n"));
   in.status(status::loader_transfer);
@@ -141,12 +144,12 @@ bool transfer_and_test(InstallerWorkerThread& worker, const std::string& host) {
   }
   if (!remote) return true;
   in.log("Loader transfer successful from domain " + host + "\n");
-  return test_loader(ctx, in);
+  return test_loader(env, in);
 }
 
 bool check_loaders(InstallerWorkerThread& worker) {
-  InstallContext& ctx = *worker.context();
-  const PackageInfo& package = ctx.package();
+  TaskEnv& env = worker.env();
+  const PackageInfo& package = env.package();
   worker.log("CheckLoaders\n");
   if (!worker.settings().needs_web_address) {
     worker.log("HTTP not enabled\n");
@@ -165,7 +168,7 @@ bool check_loaders(InstallerWorkerThread& worker) {
   in.status(status::loader_install);
   in.log("Loaders helper script URL:\n");
   in.log(loader_helper_url(without_web_login(in.settings())));
-  create_loader_folder(ctx, in);
+  create_loader_folder(env, in);
   const std::string host = find_host(worker, in);
   if (host.empty()) return false;
   return transfer_and_test(worker, host);

@@ -1,6 +1,9 @@
 // Task 6: the web test (the utility file answers "pong"), then the server probes.
 #include "engine/checks/helper_requests.h"
-#include "engine/run/install_context.h"
+#include "engine/run/task_env.h"
+#include "package/package_info.h"
+#include "package/section_table.h"
+#include "state/installer_log.h"
 #include "engine/checks/server_probes.h"
 #include "engine/run/task_table.h"
 #include "engine/checks/web_detect.h"
@@ -10,7 +13,7 @@
 namespace tv {
 
 void run_check_web_server(InstallerWorkerThread& worker) {
-  InstallContext& ctx = *worker.context();
+  TaskEnv& env = worker.env();
   const SettingsSnapshot s = worker.settings();
   CFTPClient client;
   const bool passed = ping(client, utility_request_url(s, "ping"), true);
@@ -25,7 +28,7 @@ void run_check_web_server(InstallerWorkerThread& worker) {
     return;
   }
   if (worker.check_listener) worker.check_listener->OnWebResult(true);
-  run_server_probes(ctx, worker, listener);
+  run_server_probes(env, worker, listener);
   if (!worker.keep_going()) return;
   if (listener) listener->OnDone(done::web_tested, "");
 }

@@ -8,7 +8,10 @@
 
 #include "engine/cleanup/config_files.h"
 #include "engine/model/entry_path.h"
-#include "engine/run/install_context.h"
+#include "engine/run/task_env.h"
+#include "package/package_info.h"
+#include "package/section_table.h"
+#include "state/installer_log.h"
 #include "engine/run/task_table.h"
 #include "engine/run/worker_thread.h"
 #include "package/safe_path.h"
@@ -80,12 +83,12 @@ bool read_local(const std::string& full, std::string& out, std::string& error) {
 }
 
 bool retrieve_config(InstallerWorkerThread& worker) {
-  InstallContext& ctx = *worker.context();
+  TaskEnv& env = worker.env();
   const SettingsSnapshot s = worker.settings();
   CFTPClient client;
   if (s.remote) client.Open();
   bool ok = true;
-  for (ConfigFile& file : ctx.package().config_files) {
+  for (ConfigFile& file : env.package().config_files) {
     const std::string path = checked_path(worker, s, file, error::config_retrieve,
                                           kOpenError);
     if (path.empty()) {
@@ -170,8 +173,8 @@ Saved save_remote(InstallerWorkerThread& worker, CFTPClient& client, const Setti
 }
 
 bool save_config(InstallerWorkerThread& worker) {
-  InstallContext& ctx = *worker.context();
-  PackageInfo& package = ctx.package();
+  TaskEnv& env = worker.env();
+  PackageInfo& package = env.package();
   const SettingsSnapshot s = worker.settings();
   const std::vector<std::string>& texts = worker.texts;
   const bool modes_apply = package.config_file_modes.size() == texts.size();
@@ -230,7 +233,7 @@ void run_retrieve_config(InstallerWorkerThread& worker) {
 void run_save_config(InstallerWorkerThread& worker) {
   if (!save_config(worker)) return;
   std::string reply;
-  if (worker.context()->package().post_install_after_config &&
+  if (worker.env().package().post_install_after_config &&
       !run_post_install_script(worker, reply))
     return;
   if (EngineListener* l = worker.reports()) l->OnDone(done::config_saved, reply);

@@ -1,6 +1,9 @@
 // Task 1: the package files unpacked into the local folder.
 #include "engine/local/archive_entry_source.h"
-#include "engine/run/install_context.h"
+#include "engine/run/task_env.h"
+#include "package/package_info.h"
+#include "package/section_table.h"
+#include "state/installer_log.h"
 #include "engine/local/local_install.h"
 #include "engine/run/task_table.h"
 #include "engine/run/worker_thread.h"
@@ -8,18 +11,18 @@
 namespace tv {
 
 void run_install_local(InstallerWorkerThread& worker) {
-  InstallContext& ctx = *worker.context();
+  TaskEnv& env = worker.env();
   LocalInstallListener& listener = *worker.local_listener;
   listener.OnStatus(status::unpacking);
-  if (ctx.step(Step::package_uploaded)) {
+  if (env.step(Step::package_uploaded)) {
     listener.OnDone();
     return;
   }
-  ArchiveEntrySource source(ctx.sections(), ctx.files_format());
+  ArchiveEntrySource source(env.sections(), env.files_format());
   int64_t total = 0;
-  LocalInstallJob job{source, ctx.log().journal(), worker.settings(), listener, worker, &total};
+  LocalInstallJob job{source, env.log().journal(), worker.settings(), listener, worker, &total};
   const bool ok = install_local(job);
-  ctx.set_overall_total(total);
+  env.set_overall_total(total);
   if (ok) listener.OnDone();
 }
 

@@ -1,6 +1,9 @@
 // Task 10: the package's non-interactive post-install script on the web server.
 #include "engine/cleanup/config_files.h"
-#include "engine/run/install_context.h"
+#include "engine/run/task_env.h"
+#include "package/package_info.h"
+#include "package/section_table.h"
+#include "state/installer_log.h"
 #include "engine/run/task_table.h"
 #include "engine/run/worker_thread.h"
 

@@ -1,5 +1,8 @@
 // Task 5: take away the work folder and everything else temporary at the end of a good run.
-#include "engine/run/install_context.h"
+#include "engine/run/task_env.h"
+#include "package/package_info.h"
+#include "package/section_table.h"
+#include "state/installer_log.h"
 #include "engine/loaders/loader_requests.h"
 #include "engine/cleanup/removal.h"
 #include "engine/run/task_table.h"
@@ -10,13 +13,13 @@
 namespace tv {
 
 void run_tidy(InstallerWorkerThread& worker) {
-  InstallContext& ctx = *worker.context();
+  TaskEnv& env = worker.env();
   const SettingsSnapshot s = worker.settings();
   worker.log("Starting tidy\n");
-  delete_server_paths(ctx.server_paths, s);
+  delete_server_paths(env.server_paths, s);
   CFTPClient client;
   client.Open();
-  const bool deleted = delete_created_items(ctx.created_files, ctx.created_folders, false, client, worker);
+  const bool deleted = delete_created_items(env.created_files, env.created_folders, false, client, worker);
   if (worker.state().caps().chmod_works && s.remote) {
     client.FTPSetPermission(account_folder_url(s), loader_folder_path(s), "755", true);
     worker.log("Set 755 permissions on Loader directory.\n");

@@ -6,7 +6,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/run/install_context.h"
+#include "engine/run/task_env.h"
+#include "package/package_info.h"
+#include "package/section_table.h"
+#include "state/installer_log.h"
 #include "engine/model/installation_chain_messages.h"
 #include "engine/run/task_table.h"
 #include "engine/run/worker_thread.h"
@@ -41,25 +44,25 @@ class UploadProgressAdapter : public PoolProgress {
 class UploadTask {
  public:
   explicit UploadTask(InstallerWorkerThread& worker)
-      : worker_(worker), ctx_(*worker.context()), adapter_(*worker.upload_progress) {}
+      : worker_(worker), env_(worker.env()), adapter_(*worker.upload_progress) {}
 
   bool run();
 
  private:
   PoolSetup setup(PoolProgress* progress) {
     PoolSetup s;
-    s.use_server_perms = ctx_.package().use_server_perms;
-    s.single_pass_permissions = ctx_.package().single_pass_permissions;
+    s.use_server_perms = env_.package().use_server_perms;
+    s.single_pass_permissions = env_.package().single_pass_permissions;
     s.caps = worker_.state().caps();
     s.progress = progress;
     s.listener = worker_.reports();
-    s.log = &ctx_.log();
+    s.log = &env_.log();
     s.base_path = worker_.settings().package_folder_name;
     // The work folder lies inside the package folder.
     s.package_folder_exists = worker_.state().flags().work_folders_created;
     return s;
   }
-  int connections() const { return multi_connection_ ? ctx_.connections() : 1; }
+  int connections() const { return multi_connection_ ? env_.connections() : 1; }
   // Runs `job` with the pool reachable by pause, resume and abort; the pool is gone after.
   // False when it was aborted, even once the job had ended: the cancel must stop the task.
   bool with_pool(PoolProgress* progress, const std::function<bool(UploadPool&)>& job) {
@@ -74,7 +77,7 @@ class UploadTask {
   bool permission_pass();
 
   InstallerWorkerThread& worker_;
-  InstallContext& ctx_;
+  TaskEnv& env_;
   UploadProgressAdapter adapter_;
   std::vector<WorkItem> permission_list_;
   int file_count_ = 0;
@@ -84,13 +87,13 @@ class UploadTask {
 
 bool UploadTask::run() {
   worker_.log("Upload Package\n");
-  const PackageInfo& pkg = ctx_.package();
+  const PackageInfo& pkg = env_.package();
   worker_.log("upload_as_archive: " + std::to_string(pkg.upload_as_archive ? 1 : 0) + "\n");
   const int64_t average =
       pkg.item_count > 0 && pkg.byte_count > 0 ? int64_t(pkg.byte_count) / pkg.item_count : 0;
   worker_.log("Average size: " + std::to_string(average) +
               (average > 20480 ? ": large.\n" : ": small.\n"));
-  const int format = ctx_.files_format();
+  const int format = env_.files_format();
   if (format == files_zip) {
     worker_.log("Upload Package :: Zip Compression - will upload uncompressed\n");
     if (!upload_pass(format)) return false;
@@ -119,7 +122,7 @@ void UploadTask::report_damage(const std::string& damage) {
 }
 
 bool UploadTask::open_reader(archive& reader) {
-  const SectionTable& t = ctx_.sections();
+  const SectionTable& t = env_.sections();
   if (reader.OpenSection(t.path, t.files_offset, t.files_length)) return true;
   if (!reader.damage().empty()) {
     report_damage(reader.damage());
@@ -134,7 +137,7 @@ bool UploadTask::open_reader(archive& reader) {
 // Files uploaded under other settings (another server or folder) are left behind there;
 // the user decides whether to remove them before the journal forgets them.
 bool UploadTask::offer_removal_of_other_targets(const SettingsSnapshot& settings) {
-  CreationJournal& journal = ctx_.log().journal();
+  CreationJournal& journal = env_.log().journal();
   if (!journal.settings_changed(kKindFtp, settings)) return true;
   if (EngineListener* l = worker_.reports())
     l->OnError(error::upload,
@@ -197,7 +200,7 @@ bool UploadTask::upload_pass(int format) {
     TransferProgress& progress = *worker_.upload_progress;
     progress.overall_total = pool.TotalBytes();
     progress.current = progress.done_before = progress.sent_this_run_before = 0;
-    ctx_.set_overall_total(pool.TotalBytes());
+    env_.set_overall_total(pool.TotalBytes());
     file_count_ = pool.FileCount();
     const bool delete_first = !worker_.state().caps().overwrite_ok && worker_.state().clash();
     const bool ok = pool.RunUpload(connections(), settings, delete_first);
@@ -210,7 +213,7 @@ bool UploadTask::permission_pass() {
   if (worker_.permission_listener) worker_.permission_listener->OnStatus(status::permissions);
   return with_pool(&adapter_, [&](UploadPool& pool) {
     pool.SetPermissionProgress(worker_.permission_listener);
-    pool.SetJobTotals(ctx_.sections().files_length, file_count_);
+    pool.SetJobTotals(env_.sections().files_length, file_count_);
     return pool.RunJob(connections(), permission_list_, UploadPool::kPermissions);
   });
 }
@@ -218,10 +221,10 @@ bool UploadTask::permission_pass() {
 }  // namespace
 
 void run_upload_package(InstallerWorkerThread& worker) {
-  InstallContext& ctx = *worker.context();
+  TaskEnv& env = worker.env();
   TransferProgress& progress = *worker.upload_progress;
   progress.Begin();
-  if (ctx.step(Step::package_uploaded)) {
+  if (env.step(Step::package_uploaded)) {
     progress.Finish();
     return;
   }

@@ -41,6 +41,11 @@ PageEvents::PageEvents(tv::InstallContext& ctx, Handler handler)
 // A drain under way holds the link: it stops before the next report.
 PageEvents::~PageEvents() { link_->alive = false; }
 
+void PageEvents::close() {
+  link_->alive = false;
+  gui_.cut();
+}
+
 void PageEvents::drain_now() {
   std::shared_ptr<Link> hold = link_;
   hold->drain();

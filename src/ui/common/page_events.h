@@ -30,6 +30,8 @@ class PageEvents {
   // busy display may put off for a few hundred milliseconds; a page that shows progress also
   // drains on its redraw timer.
   void drain_now();
+  // From now on the page hears nothing: what is queued and what comes later goes nowhere.
+  void close();
 
  private:
   struct Link;

@@ -254,8 +254,12 @@ void WizardPage_FTP_Account::on_report(const tv::ChainEvent& e) {
   if (report_handled) report_handled(e);
 }
 
+void WizardPage_FTP_Account::stop_listening() {
+  events_.close();
+  guard_.Stop();
+}
+
 void WizardPage_FTP_Account::act_on(const tv::ChainEvent& e) {
-  if (wizard_->frame().rollback_active()) return;
   if (removal_ != 0 && e.task == removal_ && e.kind == tv::ChainEvent::removal_done) {
     removal_ = 0;
     const tv::FtpAccount::Decision d = core_.removal_done();
@@ -320,7 +324,7 @@ void WizardPage_FTP_Account::handle(const tv::AccountCheck::Decision& d) {
 
 // The web address detection has had its time once the target is prepared.
 void WizardPage_FTP_Account::on_guard(wxTimerEvent&) {
-  if (wizard_->frame().rollback_active() || check_ == 0) return;
+  if (check_ == 0) return;
   switch (core_.check().on_timer()) {
     case tv::AccountCheck::Timer::again: guard_.StartOnce(tv::AccountCheck::guard_ms); return;
     case tv::AccountCheck::Timer::stop: return;

@@ -63,6 +63,7 @@ class WizardPage_FTP_Account : public WizardChainPage {
   void leaving(wxWizardEvent& event);
   void start_checks(const std::string& status);
   void on_report(const tv::ChainEvent& e);
+  void stop_listening() override;
   void act_on(const tv::ChainEvent& e);
   void handle(const tv::AccountCheck::Decision& d);
   void on_guard(wxTimerEvent&);

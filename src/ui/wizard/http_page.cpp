@@ -155,7 +155,7 @@ void WizardPage_HTTP::start_test() {
 }
 
 void WizardPage_HTTP::on_report(const tv::ChainEvent& e) {
-  if (!wizard_->frame().rollback_active() && test_ != 0 && e.task == test_)
+  if (test_ != 0 && e.task == test_)
     handle(e.kind == tv::ChainEvent::ended ? core_.test().on_task_ended() : tv::feed(core_.test(), e));
   if (report_handled) report_handled(e);
 }

@@ -45,6 +45,7 @@ class WizardPage_HTTP : public WizardChainPage {
   void leaving(wxWizardEvent& event);
   void start_test();
   void on_report(const tv::ChainEvent& e);
+  void stop_listening() override { events_.close(); }
   void handle(const tv::WebTest::Decision& d);
   void ask_login();
 

@@ -37,6 +37,7 @@ class WizardPage_Install_Loc : public WizardChainPage {
   void leaving(wxWizardEvent& event);
   void start_check();
   void on_report(const tv::ChainEvent& e);
+  void stop_listening() override { events_.close(); }
   void handle(const tv::AccountCheck::Decision& d);
   void check_failed(const std::string& message);
   void change_package_folder();

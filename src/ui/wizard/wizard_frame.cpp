@@ -211,6 +211,8 @@ void MyWizard::start_rollback() {
   cancel_->Disable();
   busy_.set_page(GetCurrentPage());
   busy_.begin();
+  for (wxWizardPage* page : pages_)
+    if (auto* p = dynamic_cast<WizardChainPage*>(page)) p->stop_listening();
   wxWeakRef<MyWizard> self(this);
   const bool started = rollback_.start([self](bool removed_everything) {
     if (self) self->rollback_finished(removed_everything);

@@ -92,6 +92,9 @@ class WizardChainPage : public wxWizardPageSimple {
   wxWizardPage* GetPrev() const override;
   wxWizardPage* GetNext() const override;
   tv::PageId id() const { return id_; }
+  // Cancel was answered Yes: the page's tasks are the rollback's now, so a page that hears
+  // engine reports stops hearing them.
+  virtual void stop_listening() {}
 
  protected:
   // Enter anywhere on the page but on a button is Next (a button takes it as its click).
