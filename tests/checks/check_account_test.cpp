@@ -207,8 +207,8 @@ TEST(CheckAccount, FolderNamesThatMeanSomethingInAnAddressAreUsedAsTheyAre) {
   const fs::path package = fs::path(a.ftp.root()) / "my site #1" / "My Shop %20";
   EXPECT_EQ(test::slurp(package / a.rig.ctx->work_folder_name() / test::kUtility1),
             a.rig.ctx->package().utility_file_1.data);
-  ASSERT_TRUE(a.rig.ctx->start_upload_package());
-  ASSERT_TRUE(test::wait_until([&] { return a.rig.ctx->running_tasks() == 0; }, 60));
+  ASSERT_TRUE(a.rig.ctx->tasks().start_upload_package());
+  ASSERT_TRUE(test::wait_until([&] { return a.rig.ctx->tasks().running_tasks() == 0; }, 60));
   EXPECT_TRUE(a.rig.engine.has("done 1")) << ::testing::PrintToString(a.rig.engine.calls());
   EXPECT_EQ(test::slurp(package / "index.php"), "<?php echo 'shop';");
 }
@@ -225,10 +225,10 @@ TEST(CheckAccount, RefusedLoginIsAConnectionProblem) {
 
 TEST(CheckAccount, AbortEndsQuietly) {
   Account a("abort", {"--delay-ms", "150"});
-  ASSERT_TRUE(a.rig.ctx->start_check(EngineTask::check_account, a.rig.check));
+  ASSERT_TRUE(a.rig.ctx->tasks().start_check(EngineTask::check_account, a.rig.check));
   ASSERT_TRUE(test::wait_until([&] { return a.rig.check.has("step 85"); }, 30));
-  a.rig.ctx->request_cancel();
-  EXPECT_TRUE(test::wait_until([&] { return a.rig.ctx->running_tasks() == 0; }, 30));
+  a.rig.ctx->tasks().request_cancel();
+  EXPECT_TRUE(test::wait_until([&] { return a.rig.ctx->tasks().running_tasks() == 0; }, 30));
   EXPECT_FALSE(a.rig.check.has("failed"));
   EXPECT_FALSE(a.rig.check.has("prepared"));
   EXPECT_FALSE(a.rig.check.has("step 81"));

@@ -64,7 +64,7 @@ class CheckRig {
     table = std::make_unique<SectionTable>(pkg.installer());
     table->open();
     ctx = std::make_unique<InstallContext>(info, *table, pkg.driver, pkg.installer(), "1", "0", "");
-    ctx->set_listener(&engine);
+    ctx->tasks().set_listener(&engine);
   }
   ~CheckRig() {
     SetActiveMode(false);
@@ -80,8 +80,8 @@ class CheckRig {
   // Runs a check task to its end and applies what it found, as a front end does on the
   // task's "ended" report; false when it did not end in time.
   bool run(EngineTask task) {
-    if (!ctx->start_check(task, check)) return false;
-    const bool ended = wait_until([&] { return ctx->running_tasks() == 0; }, 60);
+    if (!ctx->tasks().start_check(task, check)) return false;
+    const bool ended = wait_until([&] { return ctx->tasks().running_tasks() == 0; }, 60);
     engine.apply_to(*ctx);
     return ended;
   }

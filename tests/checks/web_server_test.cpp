@@ -196,13 +196,13 @@ TEST(ServerProbes, ChecksLeaveTheContextToTheFrontEnd) {
   };
   auto run_reading = [&](EngineTask task) {
     const std::string before = seen();
-    if (!rig.ctx->start_check(task, rig.check)) return false;
+    if (!rig.ctx->tasks().start_check(task, rig.check)) return false;
     int reads = 0;
     bool unchanged = true;
     const bool ended = test::wait_until([&] {
       ++reads;
       unchanged = unchanged && seen() == before;
-      return rig.ctx->running_tasks() == 0;
+      return rig.ctx->tasks().running_tasks() == 0;
     }, 60);
     EXPECT_TRUE(unchanged) << before << " became " << seen();
     EXPECT_GT(reads, 1);

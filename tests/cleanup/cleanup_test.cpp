@@ -40,10 +40,10 @@ class Cleanup : public EngineTarget {
     ctx->created_folders.add({s, work + "/tmp", true, true});
     ctx->created_files.add({s, work + "/setup.php", true, true});
   }
-  bool tidy() { return run([&] { return ctx->start_task(EngineTask::tidy); }); }
+  bool tidy() { return run([&] { return ctx->tasks().start_task(EngineTask::tidy); }); }
   bool remove() {
     removal.reported = false;
-    return run([&] { return ctx->start_remove_installation(removal); }) && removal.reported;
+    return run([&] { return ctx->tasks().start_remove_installation(removal); }) && removal.reported;
   }
   RemovalResult removal;
 };
@@ -111,7 +111,7 @@ TEST_F(Cleanup, RemovalDeletesItemsWhereTheyWereMade) {
 
 TEST_F(Cleanup, WithoutListenerRemovalStillDeletesCreatedItems) {
   record_prepared_target();
-  ctx->set_listener(nullptr);
+  ctx->tasks().set_listener(nullptr);
   ASSERT_TRUE(remove());
   EXPECT_TRUE(removal.result);
   EXPECT_FALSE(exists("shop"));
@@ -126,12 +126,12 @@ TEST_F(Cleanup, RemoteRollbackLeavesTargetAsBefore) {
   tvtest::TempDir::write_file(ftp.root() + "/" + work + "/setup.php",
                               tvtest::helper_stub("setup", &values));
   record_prepared_target();
-  ASSERT_TRUE(run([&] { return ctx->start_upload_package(); }));
+  ASSERT_TRUE(run([&] { return ctx->tasks().start_upload_package(); }));
   ASSERT_TRUE(listener.has("done 1")) << ::testing::PrintToString(listener.calls());
   ASSERT_TRUE(exists("shop/index.php"));
   ctx->package().encoded_files = true;
   ctx->caps.can_write = ctx->caps.url_open = 1;
-  ASSERT_TRUE(run([&] { return ctx->start_check_loaders(); }));
+  ASSERT_TRUE(run([&] { return ctx->tasks().start_check_loaders(); }));
   ASSERT_TRUE(listener.has("done 5")) << ::testing::PrintToString(listener.calls());
   ASSERT_TRUE(exists("shop/veltrax/veltrax-encoded-file.php"));
   ASSERT_TRUE(remove());
@@ -151,10 +151,10 @@ TEST_F(Cleanup, LocalRollbackLeavesTargetAsBefore) {
   ctx->created_folders.add({s, "shop", false, true});
   ctx->created_folders.add({s, work, true, true});
   ctx->created_folders.add({s, work + "/tmp", true, true});
-  ASSERT_TRUE(run([&] { return ctx->start_install_local(); }));
+  ASSERT_TRUE(run([&] { return ctx->tasks().start_install_local(); }));
   ASSERT_TRUE(listener.has("done 2")) << ::testing::PrintToString(listener.calls());
   ctx->package().encoded_files = true;
-  ASSERT_TRUE(run([&] { return ctx->start_check_loaders(); }));
+  ASSERT_TRUE(run([&] { return ctx->tasks().start_check_loaders(); }));
   ASSERT_TRUE(listener.has("done 5")) << ::testing::PrintToString(listener.calls());
   ASSERT_TRUE(fs::exists(local.path() + "/shop/veltrax/veltrax-encoded-file.php"));
   ASSERT_TRUE(remove());

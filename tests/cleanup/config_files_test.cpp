@@ -19,9 +19,9 @@ class ConfigFiles : public EngineTarget {
     tvtest::TempDir::write_file(base + "conf/settings.ini", "color=red\n");
     tvtest::TempDir::write_file(base + "conf/mail.ini", "host=localhost\n");
   }
-  bool retrieve() { return run([&] { return ctx->start_task(EngineTask::retrieve_config); }); }
+  bool retrieve() { return run([&] { return ctx->tasks().start_task(EngineTask::retrieve_config); }); }
   bool save(std::vector<std::string> texts) {
-    return run([&] { return ctx->start_save_config(std::move(texts)); });
+    return run([&] { return ctx->tasks().start_save_config(std::move(texts)); });
   }
   void go_local() {
     ctx->set_remote(false);
@@ -204,7 +204,7 @@ TEST_F(ConfigFiles, LocalSaveKeepsTheOldFileWhenItCannotBeReplaced) {
 
 class PostInstall : public EngineTarget {
  protected:
-  bool post() { return run([&] { return ctx->start_task(EngineTask::run_post_install); }); }
+  bool post() { return run([&] { return ctx->tasks().start_task(EngineTask::run_post_install); }); }
 };
 
 TEST_F(PostInstall, ScriptCalledWithLocaleAndItsReplyReturned) {

@@ -246,7 +246,7 @@ TEST(Install, LocalIntoAFolderServedByTheWebServer) {
 void hold_mid_way(WizardPage_Actions* actions, tv::InstallContext& ctx, bool& held) {
   actions->report_seen = [&ctx, &held](const tv::ChainEvent& e) {
     if (!held && e.kind == tv::ChainEvent::progress && e.report.overall_done > (6 << 20)) {
-      ctx.request_pause();
+      ctx.tasks().request_pause();
       held = true;
     }
   };
@@ -340,7 +340,7 @@ TEST(Install, ActionsPageWhileFilesAreWritten) {
     EXPECT_TRUE(w.cancel_button()->IsEnabled());
     EXPECT_TRUE(screenshot(&w, "61-actions"));
     expect_not_clipped(&w, "actions");
-    rig.ctx().request_resume();
+    rig.ctx().tasks().request_resume();
   } else {
     ADD_FAILURE() << "the installation ended before it could be held";
   }

@@ -322,7 +322,7 @@ TEST(TargetPages, DetectionGuardMovesOnWithoutTheDetection) {
   EXPECT_TRUE(buttons_enabled(t.wizard()));
   EXPECT_EQ(BusyCursor::depth(), 0);
   EXPECT_NE(t.log().find("HTTP settings detection timed out.\n"), std::string::npos);
-  EXPECT_TRUE(wait_for([&] { return t.ctx().running_tasks() == 0; }, 30000)) << "the check is stopped";
+  EXPECT_TRUE(wait_for([&] { return t.ctx().tasks().running_tasks() == 0; }, 30000)) << "the check is stopped";
   EXPECT_EQ(t.shown(), PageId::http) << "nothing it still reported moved the wizard";
 }
 
@@ -346,7 +346,7 @@ TEST(TargetPages, ClashQuestionNoStaysYesGoesOn) {
     EXPECT_TRUE(script.shown[0].style & wxICON_QUESTION);
     if (answer == wxID_NO) {
       // The check has ended; nothing it still sent moves the page.
-      ASSERT_TRUE(wait_for([&] { return t.ctx().running_tasks() == 0; }, 30000));
+      ASSERT_TRUE(wait_for([&] { return t.ctx().tasks().running_tasks() == 0; }, 30000));
       drain();
       EXPECT_EQ(t.shown(), PageId::ftp_account);
       EXPECT_TRUE(buttons_enabled(w));
@@ -376,7 +376,7 @@ TEST(TargetPages, RefusedLoginIsShownAndThePageIsUsableAgain) {
   EXPECT_NE(message.find("FTP password incorrect."), std::string::npos) << message;
   EXPECT_NE(message.find("\n\nPlease check settings then click Next to try again."), std::string::npos);
   EXPECT_TRUE(script.shown[0].style & wxICON_EXCLAMATION);
-  ASSERT_TRUE(wait_for([&] { return t.ctx().running_tasks() == 0; }, 30000));
+  ASSERT_TRUE(wait_for([&] { return t.ctx().tasks().running_tasks() == 0; }, 30000));
   drain();
   EXPECT_EQ(t.shown(), PageId::ftp_account);
   EXPECT_TRUE(buttons_enabled(t.wizard()));

@@ -262,7 +262,7 @@ TEST(WizardFrame, RealRollbackEndsTheWizardFromTheGuiThread) {
   EXPECT_TRUE(wait_for([&] { return !rig.wizard().IsShown(); }));
   EXPECT_EQ(rig.wizard().GetReturnCode(), wxID_CANCEL);
   EXPECT_EQ(script.shown.size(), 1u) << "nothing was made, so nothing stayed behind";
-  EXPECT_EQ(rig.ctx().running_tasks(), 0u);
+  EXPECT_EQ(rig.ctx().tasks().running_tasks(), 0u);
 }
 
 // The engine's rollback adapter on a real install context: the removal's result comes from its
@@ -289,7 +289,7 @@ TEST(WizardFrame, RemovalResultArrivesQueuedOnTheMainThread) {
       ++calls;
     }));
     // Waiting without delivering events: the task ends, its result stays queued.
-    ASSERT_TRUE(tvtest::wait_until([&] { return ctx.running_tasks() == 0; }));
+    ASSERT_TRUE(tvtest::wait_until([&] { return ctx.tasks().running_tasks() == 0; }));
     EXPECT_EQ(calls, 0);
     if (adapter_gone) {
       rollback.reset();

@@ -78,7 +78,7 @@ class EngineTarget : public ::testing::Test {
     table = std::make_unique<SectionTable>(pkg->installer());
     ASSERT_TRUE(table->open());
     ctx = std::make_unique<InstallContext>(info, *table, pkg->driver, pkg->installer(), "1", "0", "");
-    ctx->set_listener(&listener);
+    ctx->tasks().set_listener(&listener);
     ctx->package().setup_script.name = "setup.php";
     ctx->set_remote(true);
     ctx->set_ftp_account("127.0.0.1", ftp.port(), ftp.user(), ftp.password(), "");
@@ -98,14 +98,14 @@ class EngineTarget : public ::testing::Test {
     size_t answered = asked_before;
     for (;;) {
       const bool ended = tvtest::wait_until(
-          [&] { return ctx->running_tasks() == 0 || questions() > answered; },
+          [&] { return ctx->tasks().running_tasks() == 0 || questions() > answered; },
           std::chrono::seconds(60));
       if (!ended) return false;
       if (questions() > answered) {
         const int a = answers.empty() ? answer_retry : answers.front();
         if (!answers.empty()) answers.erase(answers.begin());
         ++answered;
-        ctx->answer(listener.last_question(), a);
+        ctx->tasks().answer(listener.last_question(), a);
         continue;
       }
       // What the task found, as a front end applies it on the task's "ended" report.

@@ -26,7 +26,7 @@ class Loaders : public EngineTarget {
     set_caps_text(caps.php_version, "8.2.36");
   }
   bool check(std::vector<int> answers = {}) {
-    return run([&] { return ctx->start_check_loaders(); }, std::move(answers));
+    return run([&] { return ctx->tasks().start_check_loaders(); }, std::move(answers));
   }
   bool succeeded() const { return listener.has("done 5"); }
   bool loader_on_server() const {
@@ -136,7 +136,7 @@ TEST_F(Loaders, NoHostAnsweringAsksAndRetries) {
     tvtest::wait_until([&] { return questions() > 0; }, std::chrono::seconds(30));
     hosts->primary.set("test", "OK");
   });
-  const bool ended = run([&] { return ctx->start_check_loaders(); }, {});
+  const bool ended = run([&] { return ctx->tasks().start_check_loaders(); }, {});
   fixer.join();
   ASSERT_TRUE(ended);
   ASSERT_GE(questions(), 1u);
@@ -289,11 +289,11 @@ TEST_F(Loaders, LoaderThatDoesNotRunSendsToHelperPage) {
 
 TEST_F(Loaders, CancelDuringServerTransferLeavesCopyToTheScript) {
   values.set("transfer-loader-delay-ms", "400");
-  ASSERT_TRUE(ctx->start_check_loaders());
+  ASSERT_TRUE(ctx->tasks().start_check_loaders());
   ASSERT_TRUE(tvtest::wait_until([&] { return listener.has("progress 5 "); },
                                  std::chrono::seconds(30)));
-  ctx->request_cancel();
-  ASSERT_TRUE(tvtest::wait_until([&] { return ctx->running_tasks() == 0; }));
+  ctx->tasks().request_cancel();
+  ASSERT_TRUE(tvtest::wait_until([&] { return ctx->tasks().running_tasks() == 0; }));
   EXPECT_FALSE(succeeded());
   EXPECT_TRUE(errors().empty()) << ::testing::PrintToString(errors());
   const std::string temp = hosts->primary.host() + ".tmp";
@@ -305,7 +305,7 @@ TEST_F(Loaders, CancelDuringServerTransferLeavesCopyToTheScript) {
   ctx->created_folders.add({s, work + "/tmp", true, true});
   ctx->created_files.add({s, work + "/setup.php", true, true});
   listener.clear();
-  ASSERT_TRUE(run([&] { return ctx->start_task(EngineTask::tidy); }));
+  ASSERT_TRUE(run([&] { return ctx->tasks().start_task(EngineTask::tidy); }));
   EXPECT_EQ(listener.calls(), std::vector<std::string>{"done 6 "});
   EXPECT_FALSE(exists(work));
   EXPECT_TRUE(ctx->server_paths.empty());

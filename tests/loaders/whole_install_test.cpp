@@ -35,7 +35,7 @@ class WholeInstall : public ::testing::TestWithParam<bool> {
 
   // Runs a task to its end and applies what it found, as a front end does.
   bool task(const std::function<bool()>& start) {
-    const bool ended = start() && wait_until([&] { return rig->ctx->running_tasks() == 0; }, 60);
+    const bool ended = start() && wait_until([&] { return rig->ctx->tasks().running_tasks() == 0; }, 60);
     rig->engine.apply_to(*rig->ctx);
     return ended;
   }
@@ -49,9 +49,9 @@ class WholeInstall : public ::testing::TestWithParam<bool> {
     ctx.set_http_url(web.url());
     ASSERT_TRUE(rig->run(EngineTask::check_web_server));
     ASSERT_TRUE(done(7)) << ::testing::PrintToString(rig->engine.calls());
-    ASSERT_TRUE(task([&] { return ctx.start_upload_package(); }));
+    ASSERT_TRUE(task([&] { return ctx.tasks().start_upload_package(); }));
     ASSERT_TRUE(done(1)) << ::testing::PrintToString(rig->engine.calls());
-    ASSERT_TRUE(task([&] { return ctx.start_check_loaders(); }));
+    ASSERT_TRUE(task([&] { return ctx.tasks().start_check_loaders(); }));
     ASSERT_TRUE(done(5)) << ::testing::PrintToString(rig->engine.calls());
     const std::string route = GetParam() ? "[server --> client --> server]" : "[server --> server]";
     EXPECT_TRUE(rig->logged(route));
@@ -68,9 +68,9 @@ TEST_P(WholeInstall, LeavesExactlyThePackageAndTheLoaderFolder) {
   InstallContext& ctx = *rig->ctx;
   // The rig's package carries no post-install script of its own: one is put in its place.
   tvtest::TempDir::write_file(ftp.root() + "/shop/post.php", "<?php echo 'post-install ran';");
-  ASSERT_TRUE(task([&] { return ctx.start_task(EngineTask::run_post_install); }));
+  ASSERT_TRUE(task([&] { return ctx.tasks().start_task(EngineTask::run_post_install); }));
   EXPECT_TRUE(rig->engine.has("done 11 post-install ran"));
-  ASSERT_TRUE(task([&] { return ctx.start_task(EngineTask::tidy); }));
+  ASSERT_TRUE(task([&] { return ctx.tasks().start_task(EngineTask::tidy); }));
   EXPECT_TRUE(done(6));
   EXPECT_FALSE(rig->engine.has("error")) << ::testing::PrintToString(rig->engine.calls());
   EXPECT_EQ(tree(ftp.root()),
@@ -87,7 +87,7 @@ TEST_P(WholeInstall, CancelAfterTheUploadRemovesEverything) {
     void OnRemovalResult(bool r) override { result = r; }
     std::atomic<bool> result{false};
   } removal;
-  ASSERT_TRUE(task([&] { return rig->ctx->start_remove_installation(removal); }));
+  ASSERT_TRUE(task([&] { return rig->ctx->tasks().start_remove_installation(removal); }));
   EXPECT_TRUE(removal.result);
   EXPECT_TRUE(tree(ftp.root()).empty()) << ::testing::PrintToString(tree(ftp.root()));
 }

@@ -51,8 +51,8 @@ class InstallLocalTask : public ::testing::TestWithParam<bool> {
     table = std::make_unique<SectionTable>(pkg->installer());
     ASSERT_TRUE(table->open());
     ctx = std::make_unique<InstallContext>(info, *table, pkg->driver, pkg->installer(), "1", "0", "");
-    ctx->set_listener(&listener);
-    ctx->set_life_listener(&life);
+    ctx->tasks().set_listener(&listener);
+    ctx->tasks().set_life_listener(&life);
     target = pkg->root / "www";
     fs::create_directories(target);
     ctx->set_local_dir(target.string());
@@ -60,8 +60,8 @@ class InstallLocalTask : public ::testing::TestWithParam<bool> {
 
   bool run_to_end() {
     const size_t before = listener.count("done 2");
-    if (!ctx->start_install_local()) return false;
-    if (!wait_until([&] { return ctx->running_tasks() == 0; })) return false;
+    if (!ctx->tasks().start_install_local()) return false;
+    if (!wait_until([&] { return ctx->tasks().running_tasks() == 0; })) return false;
     return listener.count("done 2") > before;
   }
 
@@ -106,11 +106,11 @@ TEST_P(InstallLocalTask, InterruptedRunIsResumedWritingOnlyTheRest) {
     reached.release();
     wait_until([&] { return aborting.load(); });
   };
-  ASSERT_TRUE(ctx->start_install_local());
+  ASSERT_TRUE(ctx->tasks().start_install_local());
   ASSERT_TRUE(reached.try_acquire_for(std::chrono::seconds(20)));
   aborting = true;
-  ctx->request_cancel();
-  EXPECT_TRUE(wait_until([&] { return ctx->running_tasks() == 0; }));
+  ctx->tasks().request_cancel();
+  EXPECT_TRUE(wait_until([&] { return ctx->tasks().running_tasks() == 0; }));
   EXPECT_FALSE(listener.has("done 2"));
 
   std::vector<JournalEntry> entries;
@@ -150,9 +150,9 @@ TEST_P(InstallLocalTask, PauseHoldsTheUnpackingAndResumeFinishesIt) {
   listener.hook = [&](long n) {
     if (n == 5) reached.release();
   };
-  ASSERT_TRUE(ctx->start_install_local());
+  ASSERT_TRUE(ctx->tasks().start_install_local());
   ASSERT_TRUE(reached.try_acquire_for(std::chrono::seconds(20)));
-  ctx->request_pause();
+  ctx->tasks().request_pause();
   // The unpacking stops at its next checkpoint and says so (unless it had none left).
   ASSERT_TRUE(wait_until([&] { return life.has("paused") || life.has("ended"); }));
   const long held = listener.reports;
@@ -161,8 +161,8 @@ TEST_P(InstallLocalTask, PauseHoldsTheUnpackingAndResumeFinishesIt) {
     (void)never.try_acquire_for(std::chrono::milliseconds(5));
     EXPECT_EQ(listener.reports.load(), held);
   }
-  ctx->request_resume();
-  ASSERT_TRUE(wait_until([&] { return ctx->running_tasks() == 0; }));
+  ctx->tasks().request_resume();
+  ASSERT_TRUE(wait_until([&] { return ctx->tasks().running_tasks() == 0; }));
   EXPECT_TRUE(listener.has("done 2"));
   expect_identical("shop");
 }
@@ -191,7 +191,7 @@ struct EmptyPackage {
     test::put_file(d.installer(), tvpack::assemble_installer(tvpack::Sections{}));
     table.open();
     ctx = std::make_unique<InstallContext>(info, table, d.driver, d.installer(), "1", "0", "");
-    ctx->set_listener(&l);
+    ctx->tasks().set_listener(&l);
   }
   test::PackageDir d;
   SectionTable table{d.installer()};
@@ -204,11 +204,11 @@ TEST(EngineTasks, TaskSevenEndsWithoutReport) {
   EmptyPackage p("task7");
   InstallContext& ctx = *p.ctx;
   test::RecordingEngineListener& l = p.l;
-  ASSERT_TRUE(ctx.start_task(EngineTask::none));
-  ASSERT_TRUE(wait_until([&] { return ctx.running_tasks() == 0; }));
+  ASSERT_TRUE(ctx.tasks().start_task(EngineTask::none));
+  ASSERT_TRUE(wait_until([&] { return ctx.tasks().running_tasks() == 0; }));
   // A files section of no known format is damage: install_local reports it after its status.
-  ASSERT_TRUE(ctx.start_install_local());
-  ASSERT_TRUE(wait_until([&] { return ctx.running_tasks() == 0; }));
+  ASSERT_TRUE(ctx.tasks().start_install_local());
+  ASSERT_TRUE(wait_until([&] { return ctx.tasks().running_tasks() == 0; }));
   const std::vector<std::string> calls = l.calls();
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0], "status 2");
@@ -229,15 +229,15 @@ TEST(EngineTasks, PlainStartSetsWhatTheTaskNeedsOrRefuses) {
   for (const Case& c : {Case{EngineTask::upload_package, {"status 1", "done 1 "}},
                         Case{EngineTask::install_local, {"status 2", "done 2 "}}}) {
     l.clear();
-    ASSERT_TRUE(ctx.start_task(c.task));
-    ASSERT_TRUE(wait_until([&] { return ctx.running_tasks() == 0; }));
+    ASSERT_TRUE(ctx.tasks().start_task(c.task));
+    ASSERT_TRUE(wait_until([&] { return ctx.tasks().running_tasks() == 0; }));
     EXPECT_EQ(l.calls(), c.reports);
   }
   for (EngineTask needs_listener :
        {EngineTask::check_account, EngineTask::check_web_server, EngineTask::remove_installation}) {
     l.clear();
-    EXPECT_FALSE(ctx.start_task(needs_listener));
-    EXPECT_EQ(ctx.running_tasks(), 0u);
+    EXPECT_FALSE(ctx.tasks().start_task(needs_listener));
+    EXPECT_EQ(ctx.tasks().running_tasks(), 0u);
     EXPECT_TRUE(l.calls().empty());
     std::string log;
     ctx.log().read_all(log);

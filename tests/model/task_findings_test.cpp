@@ -142,8 +142,8 @@ TEST_F(Findings, ApplyTakesOverOnlyWhatWasFound) {
 // A real task: the post-install step without a script counts as run. The context only
 // learns it from the reports.
 TEST_F(Findings, TaskFindingsArriveInTheEndedReportAndTheContextWaitsForApply) {
-  ctx->set_listener(&queue);
-  ASSERT_NE(ctx->start_task(EngineTask::run_post_install), 0u);
+  ctx->tasks().set_listener(&queue);
+  ASSERT_NE(ctx->tasks().start_task(EngineTask::run_post_install), 0u);
   const std::vector<ChainEvent> reports = reports_until_ended(queue);
   ASSERT_FALSE(reports.empty());
   const ChainEvent& ended = reports.back();

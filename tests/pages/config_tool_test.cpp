@@ -31,7 +31,7 @@ class Tool : public ::testing::Test {
     rig.ctx->set_package_folder_name("shop");
     rig.ctx->set_http_url("http://example.com/www/");
     rig.ctx->set_needs_web_address(true);
-    rig.ctx->set_listener(&queue);
+    rig.ctx->tasks().set_listener(&queue);
     local.write("shop/config.php", kShipped);
     local.write("shop/conf/mail.ini", kMail);
   }

@@ -33,7 +33,7 @@ bool passing(const WebTest::Decision& d) {
 
 // The front end's side: the queue the tasks report into, handed over report by report.
 struct Front {
-  explicit Front(CheckRig& rig) : rig(rig) { rig.ctx->set_listener(&queue); }
+  explicit Front(CheckRig& rig) : rig(rig) { rig.ctx->tasks().set_listener(&queue); }
 
   // Feeds the reports to `driver` until it decides something other than showing a status;
   // the statuses it showed on the way are kept.
@@ -43,7 +43,7 @@ struct Front {
     while (std::chrono::steady_clock::now() < end) {
       ChainEvent e;
       if (!pop(e, 100ms)) {
-        if (rig.ctx->running_tasks() == 0 && !pop(e, 0ms)) return ended(driver);
+        if (rig.ctx->tasks().running_tasks() == 0 && !pop(e, 0ms)) return ended(driver);
         continue;
       }
       const auto d = feed(driver, e);
@@ -98,19 +98,19 @@ TEST(PagesOnTheWire, FtpAccountStartsOverAsksAboutTheClashAndPreparesTheTarget) 
 
   FtpAccount::Decision d = page.leave(a.fields(), true);
   ASSERT_EQ(d.what, FtpAccount::Leave::start_over);
-  ASSERT_TRUE(a.rig.ctx->start_remove_installation(a.front.queue));
+  ASSERT_TRUE(a.rig.ctx->tasks().start_remove_installation(a.front.queue));
   EXPECT_TRUE(a.front.removal_result());
   d = page.removal_done();
   ASSERT_EQ(d.what, FtpAccount::Leave::start_checks);
 
-  ASSERT_TRUE(a.rig.ctx->start_check(EngineTask::check_account, a.front.queue));
+  ASSERT_TRUE(a.rig.ctx->tasks().start_check(EngineTask::check_account, a.front.queue));
   AccountCheck::Decision c = a.front.until_decided(page.check());
   ASSERT_EQ(c.what, AccountCheck::Do::ask_clash) << c.text;
   EXPECT_EQ(c.text,
             "The folder 'shop' already exists on the server.\nOverwrite the previous installation?");
   c = page.check().clash_answered(true);
   ASSERT_EQ(c.what, AccountCheck::Do::restart);
-  ASSERT_TRUE(a.rig.ctx->start_check(EngineTask::check_account, a.front.queue));
+  ASSERT_TRUE(a.rig.ctx->tasks().start_check(EngineTask::check_account, a.front.queue));
   c = a.front.until_decided(page.check());
   EXPECT_EQ(c.what, AccountCheck::Do::passed) << c.text;
 
@@ -136,7 +136,7 @@ TEST(PagesOnTheWire, RefusedLoginIsShownAndTheSameDetailsCheckAgain) {
   page.shown();
   ASSERT_EQ(page.leave(a.fields("wrong"), true).what, FtpAccount::Leave::start_over);
   ASSERT_EQ(page.removal_done().what, FtpAccount::Leave::start_checks);
-  ASSERT_TRUE(a.rig.ctx->start_check(EngineTask::check_account, a.front.queue));
+  ASSERT_TRUE(a.rig.ctx->tasks().start_check(EngineTask::check_account, a.front.queue));
   const AccountCheck::Decision c = a.front.until_decided(page.check());
   ASSERT_EQ(c.what, AccountCheck::Do::failed);
   EXPECT_NE(with_retry_hint(c.text).find("FTP password incorrect."), std::string::npos) << c.text;
@@ -154,11 +154,11 @@ TEST(PagesOnTheWire, GivenWebAddressStopsTheDetection) {
   store_ftp_account(*a.rig.ctx, read_ftp_fields(a.fields()));
   AccountCheck check(*a.rig.ctx, true);
   check.start();
-  ASSERT_TRUE(a.rig.ctx->start_check(EngineTask::check_account, a.front.queue));
+  ASSERT_TRUE(a.rig.ctx->tasks().start_check(EngineTask::check_account, a.front.queue));
   const AccountCheck::Decision c = a.front.until_decided(check);
   ASSERT_EQ(c.what, AccountCheck::Do::stop_detection) << c.text;
-  a.rig.ctx->request_cancel();
-  EXPECT_TRUE(test::wait_until([&] { return a.rig.ctx->running_tasks() == 0; }, 30));
+  a.rig.ctx->tasks().request_cancel();
+  EXPECT_TRUE(test::wait_until([&] { return a.rig.ctx->tasks().running_tasks() == 0; }, 30));
   EXPECT_TRUE(a.rig.ctx->check_flags().account_checked);
   // Whatever the stopped detection still reports is ignored.
   EXPECT_EQ(check.on_web_result(true).what, AccountCheck::Do::nothing);
@@ -176,7 +176,7 @@ struct LocalWeb {
     InstallLocation::Decision d = page.leave(root.file(folder), true);
     ASSERT_EQ(d.what, InstallLocation::Leave::ask_create) << d.text;
     ASSERT_EQ(page.create_answered(true).what, InstallLocation::Leave::start_check);
-    ASSERT_TRUE(rig.ctx->start_check(EngineTask::check_account, front.queue));
+    ASSERT_TRUE(rig.ctx->tasks().start_check(EngineTask::check_account, front.queue));
     const AccountCheck::Decision c = front.until_decided(page.check());
     ASSERT_EQ(c.what, AccountCheck::Do::passed) << c.text;
     ASSERT_TRUE(fs::is_directory(fs::path(root.file(folder)) / "shop" / rig.ctx->work_folder_name()));
@@ -200,12 +200,12 @@ TEST(PagesOnTheWire, WebTestAsksForTheLoginThenPassesAndTheReviewShowsTheFinding
   page.shown();
   ASSERT_EQ(page.leave(w.web.url(w.folder), false, true).what, HttpSettings::Leave::start_test);
 
-  ASSERT_TRUE(w.rig.ctx->start_check(EngineTask::check_web_server, w.front.queue));
+  ASSERT_TRUE(w.rig.ctx->tasks().start_check(EngineTask::check_web_server, w.front.queue));
   WebTest::Decision d = w.front.until_decided(page.test());
   ASSERT_EQ(d.what, WebTest::Do::ask_login) << d.text;
   d = page.test().login_given(tvtest::kRouterWebUser, tvtest::kRouterWebPassword);
   ASSERT_EQ(d.what, WebTest::Do::restart);
-  ASSERT_TRUE(w.rig.ctx->start_check(EngineTask::check_web_server, w.front.queue));
+  ASSERT_TRUE(w.rig.ctx->tasks().start_check(EngineTask::check_web_server, w.front.queue));
   d = w.front.until_decided(page.test());
   ASSERT_EQ(d.what, WebTest::Do::passed) << d.text;
   EXPECT_TRUE(w.rig.ctx->check_flags().web_checked);
@@ -229,7 +229,7 @@ TEST(PagesOnTheWire, WebTestOnAnAddressThatServesNothingFails) {
   HttpSettings page(*w.rig.ctx);
   page.shown();
   ASSERT_EQ(page.leave(w.web.url("elsewhere/"), false, true).what, HttpSettings::Leave::start_test);
-  ASSERT_TRUE(w.rig.ctx->start_check(EngineTask::check_web_server, w.front.queue));
+  ASSERT_TRUE(w.rig.ctx->tasks().start_check(EngineTask::check_web_server, w.front.queue));
   const WebTest::Decision d = w.front.until_decided(page.test());
   ASSERT_EQ(d.what, WebTest::Do::failed);
   EXPECT_EQ(d.text.rfind("A folder 'shop' has been created, but cannot be located\non the web "

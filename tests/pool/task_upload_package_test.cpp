@@ -36,7 +36,7 @@ struct AnsweringListener : test::RecordingEngineListener {
   void OnError(ErrorCode code, const std::string& text, bool offer, bool question, int link) override {
     RecordingEngineListener::OnError(code, text, offer, question, link);
     if (question)
-      std::thread([c = ctx, a = answer, q = last_question()] { c->answer(q, a); }).detach();
+      std::thread([c = ctx, a = answer, q = last_question()] { c->tasks().answer(q, a); }).detach();
   }
   void OnProgress(ProgressCategory category, int64_t file_done, int64_t overall_done, int64_t file_size,
                   int64_t overall_total, int64_t this_run, const std::string& name, int index,
@@ -50,7 +50,7 @@ struct AnsweringListener : test::RecordingEngineListener {
       lock.release();
     }
     if (category == ProgressCategory::removal && pause_at_removal.exchange(false)) {
-      ctx->request_pause();
+      ctx->tasks().request_pause();
       paused = true;
     }
   }
@@ -82,7 +82,7 @@ class UploadPackageTask : public ::testing::TestWithParam<bool> {
     ASSERT_TRUE(table->open());
     ctx = std::make_unique<InstallContext>(info, *table, pkg->driver, pkg->installer(), "1", "0", "");
     listener.ctx = ctx.get();
-    ctx->set_listener(&listener);
+    ctx->tasks().set_listener(&listener);
     ctx->set_remote(true);
     fs::create_directories(ftp.root() + "/www");
     ctx->set_ftp_account("127.0.0.1", ftp.port(), ftp.user(), ftp.password(), "www");
@@ -99,8 +99,8 @@ class UploadPackageTask : public ::testing::TestWithParam<bool> {
 
   bool run_to_end() {
     const size_t before = listener.count("done 1");
-    if (!ctx->start_upload_package()) return false;
-    if (!test::wait_until([&] { return ctx->running_tasks() == 0; }, 60)) return false;
+    if (!ctx->tasks().start_upload_package()) return false;
+    if (!test::wait_until([&] { return ctx->tasks().running_tasks() == 0; }, 60)) return false;
     return listener.count("done 1") > before;
   }
 
@@ -253,10 +253,10 @@ TEST_P(UploadPackageTask, CancelWhileRemovingOtherSettingsStopsAndKeepsTheRestJo
   };
 
   listener.pause_at_removal = true;
-  ASSERT_TRUE(ctx->start_upload_package());
+  ASSERT_TRUE(ctx->tasks().start_upload_package());
   ASSERT_TRUE(test::wait_until([&] { return listener.paused.load(); }, 60)) << log_text();
-  ctx->request_cancel();
-  ASSERT_TRUE(test::wait_until([&] { return ctx->running_tasks() == 0; }, 60));
+  ctx->tasks().request_cancel();
+  ASSERT_TRUE(test::wait_until([&] { return ctx->tasks().running_tasks() == 0; }, 60));
   EXPECT_FALSE(listener.has("done 1"));
   EXPECT_EQ(ftp.count("STOR"), 0);
   int left = 0;

@@ -240,9 +240,9 @@ TEST(InstallContext, TheEndOfTheRunStopsEveryTaskFirst) {
     void OnPrepared() override {}
   } listener;
   transfer_global_init();
-  ASSERT_NE(ctx.start_check(EngineTask::check_account, listener), 0u);
+  ASSERT_NE(ctx.tasks().start_check(EngineTask::check_account, listener), 0u);
   end_run(ctx);
-  EXPECT_EQ(ctx.running_tasks(), 0u);
+  EXPECT_EQ(ctx.tasks().running_tasks(), 0u);
   EXPECT_NE(slurp(ctx.log().path()).find("] Wizard exited.\n"), std::string::npos);
 }
 

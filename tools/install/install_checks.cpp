@@ -120,7 +120,7 @@ InstallRun::Step InstallRun::account_check(tv::AccountCheck& check) {
   check.start();
   for (;;) {
     console_.info(tr(remote ? "Checking the FTP account" : "Checking the install folder"));
-    running_task_ = ctx_->start_check(tv::EngineTask::check_account, queue_);
+    running_task_ = ctx_->tasks().start_check(tv::EngineTask::check_account, queue_);
     if (!running_task_) return fail(tr("Unable to start the account check.")), Step::failed;
     tv::AccountCheck::Decision d;
     while (d.what != Do::restart) {
@@ -192,7 +192,7 @@ InstallRun::Step InstallRun::web_test() {
   if (d.what == Leave::refuse) return fail(d.text), Step::failed;
   if (d.what != Leave::start_test) return Step::ok;
   console_.info(tr("Testing the web server at ") + s.http_url);
-  running_task_ = ctx_->start_check(tv::EngineTask::check_web_server, queue_);
+  running_task_ = ctx_->tasks().start_check(tv::EngineTask::check_web_server, queue_);
   if (!running_task_) return fail(tr("Unable to start the web server test.")), Step::failed;
   using Do = tv::WebTest::Do;
   ChainEvent e;

@@ -96,7 +96,7 @@ InstallRun::Step InstallRun::open_package() {
     return Step::damaged;
   }
   tv::transfer_global_init();
-  ctx_->set_listener(&queue_);
+  ctx_->tasks().set_listener(&queue_);
   console_.info(tr(o_.configure ? "Configuring " : "Installing ") + info_->package_name + " " + info_->product_version +
                 tr(" (log: ") + fs::path(ctx_->log().path()).lexically_normal().string() + ")");
   return Step::ok;
@@ -119,8 +119,8 @@ InstallRun::Wait InstallRun::next_event(ChainEvent& e, tv::TaskId task) {
 }
 
 void InstallRun::abort_task(tv::TaskId task) {
-  if (!ctx_->task_running(task)) return;  // its end is reported already
-  ctx_->request_cancel(task);
+  if (!ctx_->tasks().task_running(task)) return;  // its end is reported already
+  ctx_->tasks().request_cancel(task);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   ChainEvent e;
   while (std::chrono::steady_clock::now() < end)
@@ -236,7 +236,7 @@ int InstallRun::rollback(bool cancelled) {
   if (running_task_) abort_task(running_task_);
   tv::ProgressFormatter progress;
   bool result = false;
-  if (const tv::TaskId removal = ctx_->start_remove_installation(queue_)) {
+  if (const tv::TaskId removal = ctx_->tasks().start_remove_installation(queue_)) {
     ChainEvent e;
     bool over = false;
     while (!over) {

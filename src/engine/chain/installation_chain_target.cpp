@@ -5,12 +5,12 @@
 
 namespace tv {
 
-TaskId ContextChainTarget::start(EngineTask task) { return ctx_.start_task(task); }
+TaskId ContextChainTarget::start(EngineTask task) { return ctx_.tasks().start_task(task); }
 
-void ContextChainTarget::request_cancel(TaskId task) { ctx_.request_cancel(task); }
+void ContextChainTarget::request_cancel(TaskId task) { ctx_.tasks().request_cancel(task); }
 
-void ContextChainTarget::answer(QuestionId question, int value) { ctx_.answer(question, value); }
-void ContextChainTarget::speed_hint(int kbps) { ctx_.speed_hint(kbps); }
+void ContextChainTarget::answer(QuestionId question, int value) { ctx_.tasks().answer(question, value); }
+void ContextChainTarget::speed_hint(int kbps) { ctx_.tasks().speed_hint(kbps); }
 void ContextChainTarget::log(const std::string& text) { ctx_.log().write(text); }
 
 bool ContextChainTarget::remote() const { return ctx_.settings().remote; }

@@ -141,7 +141,7 @@ ConfigTool::Step ConfigTool::begin_read() {
   phase_ = Phase::reading;
   last_was_save_ = false;
   result_seen_ = failure_ = false;
-  task_ = ctx_.start_task(EngineTask::retrieve_config);
+  task_ = ctx_.tasks().start_task(EngineTask::retrieve_config);
   if (task_ != 0) return {};
   phase_ = Phase::idle;
   Step s;
@@ -155,7 +155,7 @@ ConfigTool::Step ConfigTool::begin_save() {
   phase_ = Phase::saving;
   last_was_save_ = true;
   result_seen_ = failure_ = false;
-  task_ = ctx_.start_save_config(edits_);
+  task_ = ctx_.tasks().start_save_config(edits_);
   if (task_ != 0) return {};
   phase_ = Phase::idle;
   Step s;

@@ -111,7 +111,7 @@ void end_run(InstallContext& ctx, const std::function<void()>& after_wizard) {
   ctx.log().write("Wizard exited.\n");
   if (after_wizard) after_wizard();
   // No task may be inside the transfer library when it is cleaned up.
-  ctx.stop_tasks();
+  ctx.tasks().stop_tasks();
   // A report the user gave up on may still be ending its request (a few seconds at most); the
   // transfer library must not be shut down under it.
   ReportSender::wait_all(std::chrono::seconds(10));

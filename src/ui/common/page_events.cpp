@@ -34,7 +34,7 @@ PageEvents::PageEvents(tv::InstallContext& ctx, Handler handler)
   link_->handler = std::move(handler);
   link_->queue = queue_.get();
   link_->ctx = &ctx;
-  ctx.keep_listener(queue_);
+  ctx.tasks().keep_listener(queue_);
   queue_->set_wake(gui_.poster([link = link_] { link->drain(); }));
 }
 

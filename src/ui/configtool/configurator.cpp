@@ -132,13 +132,13 @@ CConfigurator::CConfigurator(wxWindow* parent, tv::InstallContext& ctx, tv::Pack
 
 CConfigurator::~CConfigurator() {
   // Reports of a task still running go nowhere once the dialog is gone.
-  if (ctx_.listener() == &events_.listener()) ctx_.set_listener(nullptr);
+  if (ctx_.tasks().listener() == &events_.listener()) ctx_.tasks().set_listener(nullptr);
 }
 
 void CConfigurator::start() {
   if (started_) return;
   started_ = true;
-  ctx_.set_listener(&events_.listener());
+  ctx_.tasks().set_listener(&events_.listener());
   perform(core_.start());
 }
 

@@ -128,7 +128,7 @@ void WizardPage_Actions::shown() {
   // Going back while the files are being written would leave the tasks running behind the pages.
   wizard_->back_button()->Disable();
   wizard_->cancel_button()->Enable();
-  ctx.set_listener(&events_.listener());
+  ctx.tasks().set_listener(&events_.listener());
 
   tv::ChainCallbacks cb;
   cb.ask_yes_no = [this](const std::string& text) {

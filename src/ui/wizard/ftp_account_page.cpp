@@ -174,7 +174,7 @@ void WizardPage_FTP_Account::shown() {
 void WizardPage_FTP_Account::normal_state(const tv::FtpAccount::View& v) {
   guard_.Stop();
   check_ = removal_ = 0;
-  wizard_->context().set_listener(&events_.listener());
+  wizard_->context().tasks().set_listener(&events_.listener());
   for (wxTextCtrl* field : {panel_->host, panel_->port, panel_->user, panel_->folder})
     set_field_editable(field, !v.details_read_only);
   set_field_editable(panel_->password, true);
@@ -230,8 +230,8 @@ void WizardPage_FTP_Account::leaving(wxWizardEvent& event) {
     case Leave::start_over: {
       busy_state(d.text);
       tv::InstallContext& ctx = wizard_->context();
-      ctx.set_listener(&events_.listener());
-      removal_ = ctx.start_remove_installation(events_.listener());
+      ctx.tasks().set_listener(&events_.listener());
+      removal_ = ctx.tasks().start_remove_installation(events_.listener());
       if (removal_ == 0) handle({Do::failed, tr("Unable to remove the temporary installation files.")});
       break;
     }
@@ -244,8 +244,8 @@ void WizardPage_FTP_Account::start_checks(const std::string& status) {
   busy_state(status);
   guard_.StartOnce(tv::AccountCheck::guard_ms);
   tv::InstallContext& ctx = wizard_->context();
-  ctx.set_listener(&events_.listener());
-  check_ = ctx.start_check(tv::EngineTask::check_account, events_.listener());
+  ctx.tasks().set_listener(&events_.listener());
+  check_ = ctx.tasks().start_check(tv::EngineTask::check_account, events_.listener());
   if (check_ == 0) handle({Do::failed, tr("Unable to start the account check.")});
 }
 
@@ -280,7 +280,7 @@ void WizardPage_FTP_Account::handle(const tv::AccountCheck::Decision& d) {
     case Do::show_status:
     case Do::detecting: panel_->set_status(d.text); return;
     case Do::stop_detection:
-      wizard_->context().request_cancel(check_);
+      wizard_->context().tasks().request_cancel(check_);
       go_on();
       return;
     case Do::passed: go_on(); return;
@@ -329,7 +329,7 @@ void WizardPage_FTP_Account::on_guard(wxTimerEvent&) {
     case tv::AccountCheck::Timer::again: guard_.StartOnce(tv::AccountCheck::guard_ms); return;
     case tv::AccountCheck::Timer::stop: return;
     case tv::AccountCheck::Timer::give_up:
-      wizard_->context().request_cancel(check_);
+      wizard_->context().tasks().request_cancel(check_);
       go_on();
       return;
   }

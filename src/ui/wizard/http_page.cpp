@@ -103,7 +103,7 @@ void WizardPage_HTTP::shown() {
   panel_->no_server_yet->Enable(!v.address_read_only);
   busy_.release();
   panel_->set_status({});
-  wizard_->context().set_listener(&events_.listener());
+  wizard_->context().tasks().set_listener(&events_.listener());
   panel_->address->ChangeValue(ui_text(v.address));
   wizard_->next_button()->Enable();
   wizard_->back_button()->Enable();
@@ -149,8 +149,8 @@ void WizardPage_HTTP::start_test() {
   wizard_->back_button()->Disable();
   wizard_->cancel_button()->Disable();
   tv::InstallContext& ctx = wizard_->context();
-  ctx.set_listener(&events_.listener());
-  test_ = ctx.start_check(tv::EngineTask::check_web_server, events_.listener());
+  ctx.tasks().set_listener(&events_.listener());
+  test_ = ctx.tasks().start_check(tv::EngineTask::check_web_server, events_.listener());
   if (test_ == 0) handle({Do::failed, tr("Unable to start the web server test.")});
 }
 

@@ -136,8 +136,8 @@ void WizardPage_Install_Loc::start_check() {
   wizard_->back_button()->Disable();
   wizard_->cancel_button()->Disable();
   tv::InstallContext& ctx = wizard_->context();
-  ctx.set_listener(&events_.listener());
-  task_ = ctx.start_check(tv::EngineTask::check_account, events_.listener());
+  ctx.tasks().set_listener(&events_.listener());
+  task_ = ctx.tasks().start_check(tv::EngineTask::check_account, events_.listener());
   if (task_ == 0) check_failed(tr("Unable to start the account check."));
 }
 

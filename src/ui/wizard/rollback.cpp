@@ -7,19 +7,19 @@ EngineRollback::EngineRollback(tv::InstallContext& ctx)
 
 EngineRollback::~EngineRollback() = default;
 
-void EngineRollback::pause() { ctx_.request_pause(); }
-void EngineRollback::resume() { ctx_.request_resume(); }
+void EngineRollback::pause() { ctx_.tasks().request_pause(); }
+void EngineRollback::resume() { ctx_.tasks().request_resume(); }
 void EngineRollback::abort() {
-  ctx_.set_life_listener(this);
-  ctx_.request_cancel();
+  ctx_.tasks().set_life_listener(this);
+  ctx_.tasks().request_cancel();
 }
 
-bool EngineRollback::start_removal() { return ctx_.start_remove_installation(*this) != 0; }
+bool EngineRollback::start_removal() { return ctx_.tasks().start_remove_installation(*this) != 0; }
 
 bool EngineRollback::start(std::function<void(bool)> finished) {
   finished_ = std::move(finished);
-  ctx_.set_life_listener(this);
-  if (ctx_.running_tasks() == 0) return start_removal();
+  ctx_.tasks().set_life_listener(this);
+  if (ctx_.tasks().running_tasks() == 0) return start_removal();
   waiting_ = true;  // the cancelled task's end starts it
   return true;
 }
