@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/run/install_context.h"
-#include "support/package_fixture.h"
+#include "support/context_fixture.h"
 #include "support/recording_listener.h"
 #include "support/helper_scripts.h"
 #include "transfer/transfer_switches.h"
@@ -61,9 +61,7 @@ class CheckRig {
     pkg.add("shop/index.php", "<?php echo 'shop';");
     std::string error;
     if (!pkg.build(json, false, error)) throw std::runtime_error(error);
-    table = std::make_unique<SectionTable>(pkg.installer());
-    table->open();
-    ctx = std::make_unique<InstallContext>(info, *table, pkg.driver, pkg.installer(), "1", "0", "");
+    if (!open_context(pkg, info, table, ctx)) throw std::runtime_error("the section table does not open");
     ctx->tasks().set_listener(&engine);
   }
   ~CheckRig() {

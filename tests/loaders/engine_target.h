@@ -13,7 +13,7 @@
 #include <string>
 
 #include "engine/run/install_context.h"
-#include "support/package_fixture.h"
+#include "support/context_fixture.h"
 #include "support/recording_listener.h"
 #include "support/helper_scripts.h"
 #include "support/test_support.h"
@@ -75,9 +75,7 @@ class EngineTarget : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(pkg->build(R"({"package_name": "Shop", "packager_version": "3.0",
       "archive_folder_name": "shop", "package_id": 5})", false, error)) << error;
-    table = std::make_unique<SectionTable>(pkg->installer());
-    ASSERT_TRUE(table->open());
-    ctx = std::make_unique<InstallContext>(info, *table, pkg->driver, pkg->installer(), "1", "0", "");
+    ASSERT_TRUE(open_context(*pkg, info, table, ctx));
     ctx->tasks().set_listener(&listener);
     ctx->package().setup_script.name = "setup.php";
     ctx->set_remote(true);

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "engine/run/install_context.h"
-#include "support/package_fixture.h"
+#include "support/context_fixture.h"
 #include "support/recording_listener.h"
 
 namespace tv {
@@ -48,9 +48,7 @@ class InstallLocalTask : public ::testing::TestWithParam<bool> {
     files["shop/empty.txt"] = "";
     std::string error;
     ASSERT_TRUE(pkg->build(kJson, GetParam(), error)) << error;
-    table = std::make_unique<SectionTable>(pkg->installer());
-    ASSERT_TRUE(table->open());
-    ctx = std::make_unique<InstallContext>(info, *table, pkg->driver, pkg->installer(), "1", "0", "");
+    ASSERT_TRUE(open_context(*pkg, info, table, ctx));
     ctx->tasks().set_listener(&listener);
     ctx->tasks().set_life_listener(&life);
     target = pkg->root / "www";

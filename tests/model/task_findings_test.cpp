@@ -10,7 +10,7 @@
 #include "engine/chain/installation_chain_events.h"
 #include "engine/run/task_runner.h"
 #include "engine/run/worker_thread.h"
-#include "support/package_fixture.h"
+#include "support/context_fixture.h"
 
 namespace tv {
 namespace {
@@ -85,9 +85,7 @@ class Findings : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(pkg->build(R"({"package_name": "Shop", "packager_version": "3.0",
       "archive_folder_name": "shop", "package_id": 5})", false, error)) << error;
-    table = std::make_unique<SectionTable>(pkg->installer());
-    ASSERT_TRUE(table->open());
-    ctx = std::make_unique<InstallContext>(info, *table, pkg->driver, pkg->installer(), "1", "0", "");
+    ASSERT_TRUE(open_context(*pkg, info, table, ctx));
   }
   // The reports up to and including the task's "ended" one.
   std::vector<ChainEvent> reports_until_ended(ChainEventQueue& queue) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/run/install_context.h"
-#include "support/package_fixture.h"
+#include "support/context_fixture.h"
 #include "engine/pages/wizard_frame.h"
 #include "transfer/transfer_switches.h"
 
@@ -29,9 +29,7 @@ class FrameRig {
       "default_language": "en")" +
                              extra_json + "}";
     if (!pkg.build(json, false, error)) throw std::runtime_error(error);
-    table = std::make_unique<SectionTable>(pkg.installer());
-    table->open();
-    ctx = std::make_unique<InstallContext>(info, *table, pkg.driver, pkg.installer(), "1", "0", "");
+    if (!open_context(pkg, info, table, ctx)) throw std::runtime_error("the section table does not open");
     frame = std::make_unique<WizardFrame>(*ctx);
     roots.user_dir = (pkg.root / "records").string();
     roots.machine_dir = (pkg.root / "machine").string();

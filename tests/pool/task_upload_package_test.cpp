@@ -12,7 +12,7 @@
 
 #include "engine/run/install_context.h"
 #include "engine/chain/installation_chain_progress.h"
-#include "support/package_fixture.h"
+#include "support/context_fixture.h"
 #include "support/recording_listener.h"
 #include "support/test_support.h"
 
@@ -78,9 +78,7 @@ class UploadPackageTask : public ::testing::TestWithParam<bool> {
     add("shop/data/cache.txt", "");
     std::string error;
     ASSERT_TRUE(pkg->build(kJson, GetParam(), error)) << error;
-    table = std::make_unique<SectionTable>(pkg->installer());
-    ASSERT_TRUE(table->open());
-    ctx = std::make_unique<InstallContext>(info, *table, pkg->driver, pkg->installer(), "1", "0", "");
+    ASSERT_TRUE(open_context(*pkg, info, table, ctx));
     listener.ctx = ctx.get();
     ctx->tasks().set_listener(&listener);
     ctx->set_remote(true);
