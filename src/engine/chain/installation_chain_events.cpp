@@ -158,7 +158,7 @@ void ChainEventQueue::OnEnded(TaskId task, EngineTask kind, bool cancelled,
   ChainEvent e = make(ChainEvent::ended);
   e.task = task;
   e.ended_task = kind;
-  e.ok = cancelled;
+  e.cancelled = cancelled;
   e.findings = findings;
   push(std::move(e));
 }

@@ -30,7 +30,7 @@ struct ChainEvent {
     prepared,
     removal_done,  // ok
     paused,
-    ended,         // ended_task, ok: the task was cancelled; always the task's last event
+    ended,         // ended_task, cancelled; always the task's last event
   };
   Kind kind = status;
   TaskId task = 0;
@@ -46,6 +46,7 @@ struct ChainEvent {
   long response_code = 0;
   std::string text;
   bool offer_report = false, is_question = false, ok = false;
+  bool cancelled = false;  // ended: after a cancel request
   int link = -1;
   ProgressReport report;
   // What the task had found when it reported this (results and the "ended" event only; empty
