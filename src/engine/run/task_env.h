@@ -15,7 +15,7 @@ namespace tv {
 
 class InstallerLog;
 class PackageInfo;
-class SectionTable;
+struct SectionTable;
 
 // Index into the progress steps.
 enum class Step : int {
