@@ -9,11 +9,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <langinfo.h>
-#endif
 
 #include <zlib.h>
 
@@ -73,17 +68,6 @@ private:
     int64_t offset_, length_, pos_ = 0;
     char buf_[64 * 1024];
 };
-
-// Entry names pass through as their bytes are: libarchive converts them from the charset it
-// is told to the current one, and told the current one it copies them.
-std::string current_charset() {
-#ifdef _WIN32
-    return "CP" + std::to_string(GetACP());
-#else
-    const char* cs = nl_langinfo(CODESET);
-    return cs && *cs ? cs : "ANSI_X3.4-1968";
-#endif
-}
 
 // The CRC-32 and the declared size are checked here: libarchive checks the CRC-32 only when
 // asked for data past the declared end, which a bomb must never be given.
@@ -157,7 +141,6 @@ public:
         a_ = archive_read_new();
         // ZIP through its central directory only: no other format may be guessed from the bytes.
         bool ok = a_ && archive_read_support_format_zip_seekable(a_) == ARCHIVE_OK &&
-                  archive_read_set_option(a_, "zip", "hdrcharset", current_charset().c_str()) == ARCHIVE_OK &&
                   archive_read_set_read_callback(a_, &SectionFile::read_cb) == ARCHIVE_OK &&
                   archive_read_set_seek_callback(a_, &SectionFile::seek_cb) == ARCHIVE_OK &&
                   archive_read_set_skip_callback(a_, &SectionFile::skip_cb) == ARCHIVE_OK &&
@@ -190,17 +173,21 @@ public:
                                std::to_string(dir_entries_.size()) + " entries");
                 return end();
             }
-            if (rc != ARCHIVE_OK) {
+            // A warning is how libarchive says a name marked UTF-8 is not text in the current
+            // locale, and then it gives no name: the name is the directory's, as its bytes are.
+            if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) {
                 set_damage("ZIP entry unreadable: " + error_text());
                 return end();
             }
             const char* name = archive_entry_pathname(ae);
-            if (next_index_ >= dir_entries_.size() || !name || dir_entries_[next_index_].name != name) {
+            const bool same = next_index_ < dir_entries_.size() &&
+                              (name ? dir_entries_[next_index_].name == name : rc == ARCHIVE_WARN) &&
+                              (!archive_entry_size_is_set(ae) || archive_entry_size(ae) == dir_entries_[next_index_].size);
+            if (!same) {
                 set_damage(std::string("ZIP directory entry \"") + (name ? name : "") + "\" out of place");
                 return end();
             }
-            ++next_index_;
-            if (std::strlen(name) < sizeof e.name) break;
+            if (dir_entries_[next_index_++].name.size() < sizeof e.name) break;
             refusal_ = "ZIP entry name longer than 1023 characters";
         }
         const ZipDirEntry& d = dir_entries_[next_index_ - 1];
