@@ -110,7 +110,7 @@ public:
 
     int Read(char* buffer, int max) override {
         if (short_) return -1;
-        if (left_ <= 0 || max <= 0) return 0;
+        if (left_ <= 0 || max <= 0 || skipped_) return 0;
         la_ssize_t got = archive_read_data(a_, buffer, size_t(std::min<int64_t>(max, left_)));
         if (got <= 0) {
             cut_short();
@@ -120,9 +120,11 @@ public:
         return int(got);
     }
 
-    // Consumes the rest of the entry; false when the data ran short.
+    // Consumes the rest of the entry; false when the data ran short. Once only: libarchive
+    // takes a second skip for a misuse, not for a no-op.
     bool skip() {
-        if (!short_ && archive_read_data_skip(a_) != ARCHIVE_OK) cut_short();
+        if (!short_ && !skipped_ && archive_read_data_skip(a_) != ARCHIVE_OK) cut_short();
+        skipped_ = true;
         left_ = 0;
         return !short_;
     }
@@ -137,7 +139,7 @@ private:
     ::archive* a_;
     int64_t left_;
     Damaged damaged_;
-    bool short_ = false;
+    bool short_ = false, skipped_ = false;
 };
 
 class TarReader : public archive {
