@@ -1,42 +1,30 @@
-// Tar reader: libtar parses the headers through our I/O callbacks, which inflate the section
-// with zlib and never read past its end. libtar never extracts anything here.
+// Tar reader: libarchive parses the tar stream that our GzipSection inflates out of the
+// section (so gzip damage is told apart from tar damage, and nothing past the section is
+// read). libarchive never extracts anything here; the kinds and modes are taken from the raw
+// header, because libarchive turns unknown types into regular files.
 #include "package/archive.h"
 #include "package/gzip_section.h"
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <fcntl.h>
-#include <libtar.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdarg>
-#include <cstdlib>
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace tv {
 
 namespace {
 
-// The section bounds live process-wide (libtar's callbacks carry only a descriptor), so at
-// most one tar section is open at a time.
-struct TarSection {
-    int64_t offset = 0, length = 0;
-    std::atomic<bool> open{false};  // claimed with one exchange: threads never share a section
-    GzipSection gz;
-    // Guards libtar's GNU long-name handling, which allocates what the header declares and
-    // trusts the name to end in a NUL.
-    bool in_header = false;
-    int64_t longname_blocks = 0;
-    bool refused_longname = false;
-    // libtar takes any block whose name starts with a NUL for an end block; the archive has
-    // only ended when two of them came and both were zero throughout.
-    int zero_blocks = 0;
-    bool damaged_zero_block = false;
-} g_tar;
+constexpr size_t kBlock = 512;
+constexpr size_t kMaxName = sizeof(ArchiveEntry::name) - 1;
 
-constexpr int64_t kMaxLongName = 1024;
+// Callers walk one tar section at a time; the claim keeps that rule visible.
+std::atomic<bool> g_tar_open{false};
 
 int64_t octal_field(const char* f, size_t width) {
     int64_t v = 0;
@@ -50,122 +38,109 @@ int64_t octal_field(const char* f, size_t width) {
     return v;
 }
 
-int tar_open_cb(const char* path, int flags, ...) {
-    if ((flags & O_ACCMODE) != O_RDONLY) {
-        errno = EINVAL;  // writing sections is the package tool's job
-        return -1;
-    }
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    if (!g_tar.gz.open(fd, g_tar.offset, g_tar.length)) {
-        errno = ENOMEM;
-        return -1;
-    }
-    return fd;
-}
+// The inflated stream as libarchive pulls it. While a header is parsed, its bytes are kept
+// from the marked position on, so that it can be looked at as it was written.
+class TarFeed {
+public:
+    explicit TarFeed(GzipSection& gz) : gz_(gz) {}
 
-int tar_close_cb(int) {
-    g_tar.gz.close();
-    return 0;
-}
+    void attach(::archive* a) { a_ = a; }
+    void mark(int64_t at) { mark_ = at; }
+    void unmark() { mark_ = INT64_MAX; }
 
-ssize_t tar_read_cb(int, void* buf, size_t n) {
-    long got = g_tar.gz.read(buf, n);
-    if (got != T_BLOCKSIZE || !g_tar.in_header) return got;
-    auto* block = static_cast<char*>(buf);
-    if (g_tar.longname_blocks > 0) {
-        if (--g_tar.longname_blocks == 0) block[T_BLOCKSIZE - 1] = 0;
-        return got;
+    static la_ssize_t read_cb(::archive*, void* self, const void** out) {
+        return static_cast<TarFeed*>(self)->pull(out);
     }
-    if (block[0] == 0) {
-        ++g_tar.zero_blocks;
-        if (std::any_of(block, block + T_BLOCKSIZE, [](char c) { return c != 0; }))
-            g_tar.damaged_zero_block = true;
-        return got;
-    }
-    g_tar.zero_blocks = 0;
-    char type = block[156];
-    if (type == GNU_LONGNAME_TYPE || type == GNU_LONGLINK_TYPE) {
-        int64_t size = octal_field(block + 124, 12);
-        if (size < 0 || size > kMaxLongName) {
-            g_tar.refused_longname = true;
-            errno = EINVAL;
-            return -1;
+
+    // The bytes at [at, at + n) of the inflated stream, pulling more from the gzip stream when
+    // libarchive has not asked for them yet; false when they are gone or not there.
+    bool bytes_at(int64_t at, char* out, size_t n) {
+        while (base_ + int64_t(buf_.size()) < at + int64_t(n)) {
+            size_t old = buf_.size();
+            buf_.resize(old + kChunk);
+            long got = gz_.read(buf_.data() + old, kChunk);
+            buf_.resize(old + size_t(std::max(got, 0L)));
+            if (got <= 0) return false;
         }
-        g_tar.longname_blocks = (size + T_BLOCKSIZE - 1) / T_BLOCKSIZE;
+        if (at < base_) return false;
+        std::memcpy(out, buf_.data() + (at - base_), n);
+        return true;
     }
-    return got;
-}
 
-ssize_t tar_write_cb(int, const void*, size_t) {
-    errno = EBADF;
-    return -1;
-}
+    // Where libarchive stands in the inflated stream: every byte before this is parsed.
+    int64_t consumed() const { return archive_filter_bytes(a_, 0); }
 
-tartype_t g_io = {tar_open_cb, tar_close_cb, tar_read_cb, tar_write_cb};
+private:
+    static constexpr size_t kChunk = 64 * 1024;
+    // A header with its long names and extensions is far smaller (libarchive stops special
+    // headers at 1 MiB); what is skipped over, such as a global extension, is not kept whole.
+    static constexpr size_t kMaxKept = 4 << 20;
 
-// Where the archive broke, for the log: the entry and the inflated position.
-std::string where(const std::string& entry) {
-    return " (entry \"" + entry + "\", archive byte " + std::to_string(g_tar.gz.position()) + ")";
-}
+    la_ssize_t pull(const void** out) {
+        // Whatever lies before libarchive's position (and the mark) is not looked at again.
+        if (buf_.size() > kMaxKept) unmark();
+        const int64_t keep_from =
+            std::clamp<int64_t>(std::min(consumed(), mark_), base_, base_ + int64_t(buf_.size()));
+        buf_.erase(buf_.begin(), buf_.begin() + (keep_from - base_));
+        base_ = keep_from;
+        const size_t old = buf_.size();
+        buf_.resize(old + kChunk);
+        long got = gz_.read(buf_.data() + old, kChunk);
+        buf_.resize(old + size_t(std::max(got, 0L)));
+        if (got < 0) {
+            archive_set_error(a_, EIO, "%s", gz_.damage().c_str());
+            return ARCHIVE_FATAL;
+        }
+        *out = buf_.data() + old;
+        return got;
+    }
+
+    GzipSection& gz_;
+    ::archive* a_ = nullptr;
+    std::vector<char> buf_;
+    int64_t base_ = 0;  // stream position of buf_[0]
+    int64_t mark_ = INT64_MAX;
+};
 
 class TarStream : public ArchiveStream {
 public:
-    TarStream(TAR* t, int64_t size, std::string name, std::function<void(const std::string&)> damaged)
-        : t_(t), left_(size), name_(std::move(name)), damaged_(std::move(damaged)) {}
+    using Damaged = std::function<void(const std::string&)>;
+    TarStream(::archive* a, int64_t size, Damaged damaged)
+        : a_(a), left_(size), damaged_(std::move(damaged)) {}
+
     int Read(char* buffer, int max) override {
         if (short_) return -1;
-        int done = 0;
-        while (done < max && (left_ > 0 || have_ > 0)) {
-            if (have_ == 0) {
-                if (tar_block_read(t_, block_) != T_BLOCKSIZE) {
-                    cut_short();
-                    return -1;
-                }
-                have_ = int(std::min<int64_t>(left_, T_BLOCKSIZE));
-                at_ = 0;
-                left_ -= have_;
-            }
-            int k = std::min(max - done, have_);
-            std::memcpy(buffer + done, block_ + at_, size_t(k));
-            at_ += k;
-            have_ -= k;
-            done += k;
+        if (left_ <= 0 || max <= 0 || skipped_) return 0;
+        la_ssize_t got = archive_read_data(a_, buffer, size_t(std::min<int64_t>(max, left_)));
+        if (got <= 0) {
+            cut_short();
+            return -1;
         }
-        return done;
+        left_ -= got;
+        return int(got);
     }
-    // Consumes the rest of the entry; false when the data ran short.
+
+    // Consumes the rest of the entry; false when the data ran short. Once only: libarchive
+    // takes a second skip for a misuse, not for a no-op.
     bool skip() {
-        while (left_ > 0 && !short_) {
-            if (tar_block_read(t_, block_) != T_BLOCKSIZE) cut_short();
-            else left_ -= std::min<int64_t>(left_, T_BLOCKSIZE);
-        }
-        have_ = 0;
+        if (!short_ && !skipped_ && archive_read_data_skip(a_) != ARCHIVE_OK) cut_short();
+        skipped_ = true;
+        left_ = 0;
         return !short_;
     }
 
 private:
     void cut_short() {
         short_ = true;
-        left_ = have_ = 0;
-        const std::string& gz = g_tar.gz.damage();
-        damaged_((gz.empty() ? std::string("entry data cut short") : gz) + where(name_));
+        left_ = 0;
+        damaged_("entry data cut short");
     }
 
-    TAR* t_;
+    ::archive* a_;
     int64_t left_;
-    std::string name_;
-    std::function<void(const std::string&)> damaged_;
-    char block_[T_BLOCKSIZE];
-    int have_ = 0, at_ = 0;
-    bool short_ = false;
+    Damaged damaged_;
+    bool short_ = false, skipped_ = false;
 };
-
-void copy_bounded(char* dst, size_t cap, const char* src, size_t src_max) {
-    size_t n = std::min(strnlen(src, src_max), cap - 1);
-    std::memcpy(dst, src, n);
-    dst[n] = 0;
-}
 
 class TarReader : public archive {
 public:
@@ -177,86 +152,77 @@ public:
         last_.clear();
         if (offset < 0 || length < 0) return false;
         bool expected = false;
-        if (!g_tar.open.compare_exchange_strong(expected, true)) return false;
+        if (!g_tar_open.compare_exchange_strong(expected, true)) return false;
         mine_ = true;
-        g_tar.offset = offset;
-        g_tar.length = length;
-        if (tar_open(&t_, path.c_str(), &g_io, O_RDONLY, 0644, 0) != 0) {
-            t_ = nullptr;
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || !gz_.open(fd, offset, length)) {  // gz_ closes fd when it fails
             CloseSection();
             return false;
+        }
+        a_ = archive_read_new();
+        feed_ = std::make_unique<TarFeed>(gz_);
+        feed_->attach(a_);
+        // Tar only: the gzip layer is ours, and no other format may be guessed from the bytes.
+        if (!a_ || archive_read_support_format_tar(a_) != ARCHIVE_OK ||
+            archive_read_open(a_, feed_.get(), nullptr, &TarFeed::read_cb, nullptr) != ARCHIVE_OK) {
+            set_damage(std::string("tar stream unreadable: ") + error_text() + where());
         }
         return true;
     }
 
     bool CloseSection() override {
         stream_.reset();
-        if (t_) {
-            // tar_close leaves the last header's long names behind.
-            free(t_->th_buf.gnu_longname);
-            free(t_->th_buf.gnu_longlink);
-            t_->th_buf.gnu_longname = t_->th_buf.gnu_longlink = nullptr;
-            tar_close(t_);
-        }
-        t_ = nullptr;
-        if (mine_) g_tar.open = false;
+        if (a_) archive_read_free(a_);
+        a_ = nullptr;
+        feed_.reset();
+        gz_.close();
+        if (mine_) g_tar_open = false;
         mine_ = false;
         return true;
     }
 
     bool NextEntry(ArchiveEntry& e) override {
         e.clear();
-        if (!t_) return false;
-        if (!damage_.empty() || (stream_ && !stream_->skip())) return end();
+        if (!a_ || !damage_.empty() || !refusal_.empty() || (stream_ && !stream_->skip())) return end();
         stream_.reset();
-        g_tar.in_header = true;
-        g_tar.longname_blocks = 0;
-        g_tar.refused_longname = false;
-        g_tar.zero_blocks = 0;
-        g_tar.damaged_zero_block = false;
-        int rc = th_read(t_);
-        g_tar.in_header = false;
-        if (rc == 0 && g_tar.damaged_zero_block) rc = -1;
-        if (rc == 1) return at_end();
-        if (rc != 0) {
-            if (g_tar.refused_longname && g_tar.gz.read_to_end()) {
-                refusal_ = "tar long name beyond 1024 characters";
-            } else {
-                // A changed byte can look like a huge long name: the gzip checksum tells.
-                const std::string& gz = g_tar.gz.damage();
-                set_damage((gz.empty() ? std::string("tar header damaged") : gz) + where(last_));
-            }
+        const int64_t header_at = feed_->consumed();
+        feed_->mark(header_at);
+        ::archive_entry* ae = nullptr;
+        const int rc = archive_read_next_header(a_, &ae);
+        if (rc == ARCHIVE_EOF) return at_end(header_at);
+        if (rc != ARCHIVE_OK) return header_damaged(error_text());
+
+        // The last header libarchive parsed ends where the entry's data begins.
+        char h[kBlock];
+        const int64_t data_at = feed_->consumed();
+        if (data_at < header_at + int64_t(kBlock) || !feed_->bytes_at(data_at - int64_t(kBlock), h, kBlock))
+            return header_damaged("header not where it was parsed");
+        feed_->unmark();
+        const char* name = archive_entry_pathname(ae);
+        const char* link = archive_entry_hardlink(ae) ? archive_entry_hardlink(ae) : archive_entry_symlink(ae);
+        if (!name) return header_damaged("entry without a name");
+        if (std::strlen(name) > kMaxName || (link && std::strlen(link) > kMaxName)) {
+            // A changed byte can look like a huge long name: the gzip checksum tells.
+            if (!gz_.read_to_end()) return header_damaged("");
+            refusal_ = "tar long name beyond 1024 characters";
             return end();
         }
-        const tar_header& h = t_->th_buf;
-        if (h.gnu_longname) {
-            copy_bounded(e.name, sizeof e.name, h.gnu_longname, kMaxLongName);
-        } else if (h.prefix[0]) {
-            char joined[160 + 101];
-            size_t p = strnlen(h.prefix, 155), n = strnlen(h.name, 100);
-            std::memcpy(joined, h.prefix, p);
-            joined[p] = '/';
-            std::memcpy(joined + p + 1, h.name, n);
-            joined[p + 1 + n] = 0;
-            copy_bounded(e.name, sizeof e.name, joined, sizeof joined);
-        } else {
-            copy_bounded(e.name, sizeof e.name, h.name, 100);
-        }
-        int64_t size = octal_field(h.size, 12);
-        int64_t mode = octal_field(h.mode, 8);
-        if (size < 0 || size > INT32_MAX || mode < 0) {
+        std::memcpy(e.name, name, std::strlen(name) + 1);
+        const int64_t raw_size = octal_field(h + 124, 12);
+        const int64_t mode = octal_field(h + 100, 8);
+        const int64_t size = archive_entry_size(ae);
+        if (raw_size < 0 || mode < 0 || size < 0 || size > INT32_MAX) {
             refusal_ = std::string("tar header with an unreadable size or mode: ") + e.name;
             return end();
         }
         e.size = int32_t(size);
-        set_entry_mode(e, kind_of(h, e.name, unsigned(mode)), unsigned(mode) & 07777);
-        // Links, devices and folders carry no data blocks whatever their size field says;
-        // every other kind (extended headers included) is followed by its data.
-        bool no_data = h.typeflag >= LNKTYPE && h.typeflag <= FIFOTYPE;
-        int64_t data = no_data ? 0 : size;
+        const char type = h[156];
+        set_entry_mode(e, kind_of(type, e.name, unsigned(mode)), unsigned(mode) & 07777);
+        // Links, devices, folders and fifos are never given data, whatever follows them.
+        const bool no_data = type >= '1' && type <= '6';
         last_ = e.name;
-        stream_ = std::make_unique<TarStream>(t_, data, last_,
-                                              [this](const std::string& what) { set_damage(what); });
+        stream_ = std::make_unique<TarStream>(a_, no_data ? 0 : size,
+                                              [this](const std::string& what) { data_damaged(what); });
         return true;
     }
 
@@ -264,40 +230,65 @@ public:
     ArchiveStream* EntryStream() override { return stream_.get(); }
 
 private:
-    static char kind_of(const tar_header& h, const char* name, unsigned mode) {
-        switch (h.typeflag) {
-        case REGTYPE: case AREGTYPE: case CONTTYPE: {
-            size_t n = strnlen(name, 1024);
+    static char kind_of(char type, const char* name, unsigned mode) {
+        switch (type) {
+        case '0': case '\0': case '7': {
+            size_t n = strnlen(name, kMaxName + 1);
             if (n && name[n - 1] == '/') return 'd';
             unsigned fmt = mode & 0170000;
             if (fmt == 0040000) return 'd';
             if (fmt == 0 || fmt == 0100000) return '-';
             return '?';
         }
-        case DIRTYPE: return 'd';
-        case SYMTYPE: case LNKTYPE: return 'l';
-        case CHRTYPE: return 'c';
-        case BLKTYPE: return 'b';
-        case FIFOTYPE: return 'p';
+        case '5': return 'd';
+        case '1': case '2': return 'l';
+        case '3': return 'c';
+        case '4': return 'b';
+        case '6': return 'p';
         default: return '?';
         }
+    }
+
+    const char* error_text() const {
+        const char* t = a_ ? archive_error_string(a_) : nullptr;
+        return t ? t : "no reason given";
+    }
+    // Where the archive broke, for the log: the entry and the inflated position.
+    std::string where() const {
+        return " (entry \"" + last_ + "\", archive byte " + std::to_string(gz_.position()) + ")";
+    }
+    // A damaged gzip stream explains a header that does not parse; only a sound one leaves
+    // the tar header to blame.
+    bool header_damaged(const std::string& why) {
+        const std::string& gz = gz_.damage();
+        set_damage((gz.empty() ? "tar header damaged" + (why.empty() ? "" : ": " + why) : gz) + where());
+        return end();
+    }
+    void data_damaged(const std::string& what) {
+        const std::string& gz = gz_.damage();
+        set_damage((gz.empty() ? what : gz) + where());
     }
     bool end() {
         stream_.reset();
         return false;
     }
-    // The walk ends: only an archive that closed with its end blocks and whose gzip stream
-    // ran to a matching trailer, with nothing after it in the section, has really ended.
-    bool at_end() {
-        if (!g_tar.gz.read_to_end()) {
-            set_damage(g_tar.gz.damage() + where(last_));
-        } else if (g_tar.damaged_zero_block || g_tar.zero_blocks < 2) {
-            set_damage("tar archive ends without its end blocks" + where(last_));
+    // The walk ends: only an archive that closed with its two zero blocks and whose gzip
+    // stream ran to a matching trailer, with nothing after it in the section, has ended.
+    bool at_end(int64_t end_at) {
+        char blocks[2 * kBlock];
+        const bool end_blocks = feed_->bytes_at(end_at, blocks, sizeof blocks) &&
+                                std::all_of(blocks, blocks + sizeof blocks, [](char c) { return c == 0; });
+        if (!gz_.read_to_end()) {
+            set_damage(gz_.damage() + where());
+        } else if (!end_blocks) {
+            set_damage("tar archive ends without its end blocks" + where());
         }
         return end();
     }
 
-    TAR* t_ = nullptr;
+    GzipSection gz_;
+    ::archive* a_ = nullptr;
+    std::unique_ptr<TarFeed> feed_;
     std::string last_;
     bool mine_ = false;
     std::unique_ptr<TarStream> stream_;

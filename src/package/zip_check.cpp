@@ -22,7 +22,7 @@ std::string check_zip_section(int fd, int64_t offset, int64_t length,
                               std::vector<ZipDirEntry>* entries) {
     if (entries) entries->clear();
     if (length < 22) return "ZIP section shorter than its end record";
-    // The end record sits in the last 22 + 65535 bytes; like zziplib take the last signature.
+    // The end record sits in the last 22 + 65535 bytes; the last signature is the one.
     int64_t tail_len = std::min<int64_t>(length, 22 + 65535);
     std::vector<unsigned char> tail(static_cast<size_t>(tail_len));
     if (!read_at(fd, offset + length - tail_len, tail.data(), tail.size())) return "ZIP section unreadable";
@@ -68,7 +68,7 @@ std::string check_zip_section(int fd, int64_t offset, int64_t length,
             local_name != name || le16(lh + 8) != method ||
             (!described_later && le32(lh + 14) != le32(&cd[p + 16])))
             return "ZIP local header of \"" + name + "\" does not match its directory entry";
-        if (entries) entries->push_back({name, le32(&cd[p + 16]), usize});
+        if (entries) entries->push_back({name, le32(&cd[p + 16]), usize, method, local});
         spans.emplace_back(local, data_end);
         p += 46 + name_len + extra + comment;
     }

@@ -1,6 +1,6 @@
 #pragma once
-// Our own look at a ZIP section before zziplib sees it: the end-of-central-directory record
-// and every entry must lie inside the section, entries must not overlap.
+// Our own look at a ZIP section before libarchive sees it: the end-of-central-directory
+// record and every entry must lie inside the section, entries must not overlap.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +12,8 @@ struct ZipDirEntry {
     std::string name;
     uint32_t crc32 = 0;
     int64_t size = 0;
+    uint16_t method = 0;       // 0 stored, 8 deflated; packages use no other
+    int64_t local_offset = 0;  // of the local header, within the section
 };
 
 // Empty when the section is sound, else the reason it is refused. `entries` receives the

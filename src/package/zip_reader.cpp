@@ -1,86 +1,85 @@
-// ZIP reader: zziplib reads the directory and inflates entries through an I/O table that
-// maps the section onto a whole file. The section is checked by us first.
+// ZIP reader: libarchive reads the central directory and inflates entries through callbacks
+// that map the section onto a whole file and never reach past it. The section is checked by us
+// first, and every entry libarchive walks must be the one our own look expects next.
 #include "package/archive.h"
 #include "package/zip_check.h"
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zzip/plugin.h>
-#include <zzip/zzip.h>
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
-#include <functional>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace tv {
 
 namespace {
 
-// zziplib's I/O table carries only a descriptor: the section bounds are process-wide, so at
-// most one ZIP section is open at a time.
-struct ZipSection {
-    int64_t offset = 0, length = 0;
-    std::atomic<bool> open{false};  // claimed with one exchange: threads never share a section
-} g_zip;
+// Callers walk one ZIP section at a time; the claim keeps that rule visible.
+std::atomic<bool> g_zip_open{false};
 
-int zip_open_cb(zzip_char_t* name, int flags, ...) {
-    if ((flags & O_ACCMODE) != O_RDONLY) return -1;
-    return ::open(name, O_RDONLY | O_CLOEXEC);
-}
-int zip_close_cb(int fd) { return ::close(fd); }
-zzip_ssize_t zip_read_cb(int fd, void* buf, zzip_size_t len) {
-    // Never past the section end.
-    off_t at = lseek(fd, 0, SEEK_CUR);
-    if (at < 0) return -1;
-    int64_t left = g_zip.offset + g_zip.length - at;
-    if (left <= 0) return 0;
-    if (int64_t(len) > left) len = zzip_size_t(left);
-    return ::read(fd, buf, len);
-}
-// Positions are reported relative to the section so zziplib's saved offsets seek back right.
-zzip_off_t zip_seek_cb(int fd, zzip_off_t off, int whence) {
-    off_t at;
-    if (whence == SEEK_SET) {
-        at = lseek(fd, off + g_zip.offset, SEEK_SET);
-    } else if (whence == SEEK_END) {
-        at = lseek(fd, off + g_zip.offset + g_zip.length, SEEK_SET);
-    } else {
-        at = lseek(fd, off, SEEK_CUR);
+// The section seen as a file of its own: positions are relative to its start, and reads stop
+// at its end.
+class SectionFile {
+public:
+    SectionFile(int fd, int64_t offset, int64_t length) : fd_(fd), offset_(offset), length_(length) {}
+    ~SectionFile() { ::close(fd_); }
+
+    static la_ssize_t read_cb(::archive* a, void* self, const void** out) {
+        auto* f = static_cast<SectionFile*>(self);
+        const int64_t want = std::min<int64_t>(sizeof f->buf_, f->length_ - f->pos_);
+        if (want <= 0) return 0;
+        ssize_t got;
+        do got = pread(f->fd_, f->buf_, size_t(want), f->offset_ + f->pos_);
+        while (got < 0 && errno == EINTR);
+        if (got < 0) {
+            archive_set_error(a, errno, "read error: %s", std::strerror(errno));
+            return ARCHIVE_FATAL;
+        }
+        f->pos_ += got;
+        *out = f->buf_;
+        return got;
     }
-    return at < 0 ? at : at - g_zip.offset;
-}
-zzip_off_t zip_size_cb(int) { return g_zip.length; }
-zzip_ssize_t zip_write_cb(int, const void*, zzip_size_t) { return -1; }
+    static la_int64_t seek_cb(::archive*, void* self, la_int64_t off, int whence) {
+        auto* f = static_cast<SectionFile*>(self);
+        const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_END ? f->length_ : f->pos_;
+        const int64_t to = base + off;
+        if (to < 0 || to > f->length_) return ARCHIVE_FATAL;
+        f->pos_ = to;
+        return to;
+    }
+    static la_int64_t skip_cb(::archive*, void* self, la_int64_t n) {
+        auto* f = static_cast<SectionFile*>(self);
+        const int64_t k = std::clamp<int64_t>(n, 0, f->length_ - f->pos_);
+        f->pos_ += k;
+        return k;
+    }
 
-zzip_plugin_io_handlers g_io = [] {
-    zzip_plugin_io_handlers io;
-    std::memset(&io, 0, sizeof io);
-    io.fd.open = zip_open_cb;
-    io.fd.close = zip_close_cb;
-    io.fd.read = zip_read_cb;
-    io.fd.seeks = zip_seek_cb;
-    io.fd.filesize = zip_size_cb;
-    io.fd.sys = 1;
-    io.fd.type = 0;
-    io.fd.write = zip_write_cb;
-    return io;
-}();
+private:
+    int fd_;
+    int64_t offset_, length_, pos_ = 0;
+    char buf_[64 * 1024];
+};
 
-// zziplib checks no CRC-32 and turns a read error into an early end: both are checked here.
+// The CRC-32 and the declared size are checked here: libarchive checks the CRC-32 only when
+// asked for data past the declared end, which a bomb must never be given.
 class ZipStream : public ArchiveStream {
 public:
     using Damaged = std::function<void(const std::string&)>;
-    ZipStream(ZZIP_FILE* f, const ZipDirEntry& expect, Damaged damaged)
-        : f_(f), left_(expect.size), expect_(expect), damaged_(std::move(damaged)) {}
-    ~ZipStream() override { zzip_file_close(f_); }
+    ZipStream(::archive* a, const ZipDirEntry& expect, Damaged damaged)
+        : a_(a), left_(expect.size), expect_(expect), damaged_(std::move(damaged)) {}
     int Read(char* buffer, int max) override {
         if (bad_) return -1;
-        // zziplib stops at the declared size too; this keeps a bomb from going further.
         if (left_ <= 0 || max <= 0) return 0;
-        zzip_ssize_t got = zzip_file_read(f_, buffer, zzip_size_t(std::min<int64_t>(max, left_)));
+        la_ssize_t got = archive_read_data(a_, buffer, size_t(std::min<int64_t>(max, left_)));
         if (got < 0) return fail("entry data damaged");
         if (got == 0) return fail("entry data cut short");
         left_ -= got;
@@ -105,7 +104,7 @@ private:
         return -1;
     }
 
-    ZZIP_FILE* f_;
+    ::archive* a_;
     int64_t left_;
     ZipDirEntry expect_;
     Damaged damaged_;
@@ -122,7 +121,7 @@ public:
         damage_.clear();
         if (offset < 0 || length < 0) return false;
         bool expected = false;
-        if (!g_zip.open.compare_exchange_strong(expected, true)) return false;
+        if (!g_zip_open.compare_exchange_strong(expected, true)) return false;
         mine_ = true;
         int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return CloseSection() && false;
@@ -130,24 +129,32 @@ public:
         bool fits = fstat(fd, &st) == 0 && offset + length <= st.st_size;
         // A section that is not the archive it claims to be is damaged (cut, changed bytes).
         damage_ = fits ? check_zip_section(fd, offset, length, &dir_entries_) : "ZIP section beyond the file";
-        ::close(fd);
-        if (!damage_.empty()) return CloseSection() && false;
-        g_zip.offset = offset;
-        g_zip.length = length;
+        if (!damage_.empty()) {
+            ::close(fd);
+            return CloseSection() && false;
+        }
+        // libarchive walks the entries in the order of their data.
+        std::stable_sort(dir_entries_.begin(), dir_entries_.end(),
+                         [](const ZipDirEntry& a, const ZipDirEntry& b) { return a.local_offset < b.local_offset; });
         next_index_ = 0;
-        static zzip_strings_t no_ext[] = {"", nullptr};
-        zzip_error_t err;
-        dir_ = zzip_dir_open_ext_io(path.c_str(), &err, no_ext, &g_io);
-        // Our own look found a sound directory; zziplib must read the same one.
-        if (!dir_ && !dir_entries_.empty()) set_damage("ZIP central directory unreadable");
+        file_ = std::make_unique<SectionFile>(fd, offset, length);
+        a_ = archive_read_new();
+        // ZIP through its central directory only: no other format may be guessed from the bytes.
+        bool ok = a_ && archive_read_support_format_zip_seekable(a_) == ARCHIVE_OK &&
+                  archive_read_set_read_callback(a_, &SectionFile::read_cb) == ARCHIVE_OK &&
+                  archive_read_set_seek_callback(a_, &SectionFile::seek_cb) == ARCHIVE_OK &&
+                  archive_read_set_skip_callback(a_, &SectionFile::skip_cb) == ARCHIVE_OK &&
+                  archive_read_set_callback_data(a_, file_.get()) == ARCHIVE_OK &&
+                  archive_read_open1(a_) == ARCHIVE_OK;
+        // Our own look found a sound directory; libarchive must read the same one.
+        if (!ok && !dir_entries_.empty()) set_damage("ZIP central directory unreadable: " + error_text());
+        if (!ok) close_archive();
         return true;
     }
 
     bool CloseSection() override {
-        stream_.reset();
-        if (dir_) zzip_dir_close(dir_);
-        dir_ = nullptr;
-        if (mine_) g_zip.open = false;
+        close_archive();
+        if (mine_) g_zip_open = false;
         mine_ = false;
         return true;
     }
@@ -155,35 +162,44 @@ public:
     bool NextEntry(ArchiveEntry& e) override {
         e.clear();
         // Entries are checked as they are passed, so a walk that only lists still sees damage.
-        if (!dir_ || !damage_.empty() || (stream_ && !stream_->skip())) return end();
-        ZZIP_DIRENT d;
+        if (!a_ || !damage_.empty() || (stream_ && !stream_->skip())) return end();
+        stream_.reset();
         for (;;) {
-            if (!zzip_dir_read(dir_, &d)) {
+            ::archive_entry* ae = nullptr;
+            const int rc = archive_read_next_header(a_, &ae);
+            if (rc == ARCHIVE_EOF) {
                 if (next_index_ != dir_entries_.size())
                     set_damage("ZIP directory read short: " + std::to_string(next_index_) + " of " +
                                std::to_string(dir_entries_.size()) + " entries");
                 return end();
             }
-            if (next_index_ >= dir_entries_.size() || dir_entries_[next_index_].name != d.d_name) {
-                set_damage(std::string("ZIP directory entry \"") + d.d_name + "\" out of place");
+            // A warning is how libarchive says a name marked UTF-8 is not text in the current
+            // locale, and then it gives no name: the name is the directory's, as its bytes are.
+            if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) {
+                set_damage("ZIP entry unreadable: " + error_text());
                 return end();
             }
-            ++next_index_;
-            if (std::strlen(d.d_name) < sizeof e.name) break;
+            const char* name = archive_entry_pathname(ae);
+            const bool same = next_index_ < dir_entries_.size() &&
+                              (name ? dir_entries_[next_index_].name == name : rc == ARCHIVE_WARN) &&
+                              (!archive_entry_size_is_set(ae) || archive_entry_size(ae) == dir_entries_[next_index_].size);
+            if (!same) {
+                set_damage(std::string("ZIP directory entry \"") + (name ? name : "") + "\" out of place");
+                return end();
+            }
+            if (dir_entries_[next_index_++].name.size() < sizeof e.name) break;
             refusal_ = "ZIP entry name longer than 1023 characters";
+        }
+        const ZipDirEntry& d = dir_entries_[next_index_ - 1];
+        if (d.method != 0 && d.method != 8) {
+            set_damage("ZIP entry \"" + d.name + "\" cannot be opened");
+            return end();
         }
         // The whole name (up to the record's capacity): a name cut short would land
         // the entry's data under another name.
-        std::strncpy(e.name, d.d_name, sizeof e.name - 1);
-        e.size = d.st_size;
-        stream_.reset();
-        ZZIP_FILE* f = zzip_file_open(dir_, d.d_name, O_RDONLY);
-        if (!f) {
-            set_damage(std::string("ZIP entry \"") + d.d_name + "\" cannot be opened");
-            return end();
-        }
-        stream_ = std::make_unique<ZipStream>(f, dir_entries_[next_index_ - 1],
-                                              [this](const std::string& what) { set_damage(what); });
+        std::memcpy(e.name, d.name.c_str(), d.name.size() + 1);
+        e.size = int32_t(d.size);
+        stream_ = std::make_unique<ZipStream>(a_, d, [this](const std::string& what) { set_damage(what); });
         return true;
     }
 
@@ -191,12 +207,23 @@ public:
     ArchiveStream* EntryStream() override { return stream_.get(); }
 
 private:
+    std::string error_text() const {
+        const char* t = a_ ? archive_error_string(a_) : nullptr;
+        return t ? t : "no reason given";
+    }
+    void close_archive() {
+        stream_.reset();
+        if (a_) archive_read_free(a_);
+        a_ = nullptr;
+        file_.reset();
+    }
     bool end() {
         stream_.reset();
         return false;
     }
 
-    ZZIP_DIR* dir_ = nullptr;
+    ::archive* a_ = nullptr;
+    std::unique_ptr<SectionFile> file_;
     std::vector<ZipDirEntry> dir_entries_;
     size_t next_index_ = 0;
     bool mine_ = false;

@@ -75,6 +75,28 @@ TEST(DamagedSection, ASoundSectionReportsNoDamage) {
     }
 }
 
+TEST(DamagedSection, AListingWalkSeesEveryEntryOfASoundSection) {
+    // The verify and counting passes skip each entry, some after reading part of it.
+    const auto files = sample_files();
+    TempDir d;
+    for (int format : {1, 2}) {
+        Placed p = place_section(d, section_of(format, files));
+        auto r = tv::make_reader(format);
+        ASSERT_TRUE(r->OpenSection(p.path, p.offset, p.length));
+        std::vector<std::string> names;
+        tv::ArchiveEntry e;
+        while (r->NextEntry(e)) {
+            names.push_back(e.name);
+            char some[100];
+            if (names.size() % 2 == 0 && r->EntryStream()) r->EntryStream()->Read(some, sizeof some);
+            EXPECT_TRUE(r->SkipEntry(e)) << format << " " << e.name;
+        }
+        EXPECT_EQ(r->damage(), "") << format;
+        ASSERT_EQ(names.size(), files.size()) << format;
+        for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(names[i], files[i].name) << format;
+    }
+}
+
 TEST(DamagedSection, ChangedBytesAnywhereAreReportedOrHarmless) {
     const auto files = sample_files();
     TempDir d;

@@ -93,3 +93,42 @@ TEST(TarReader, LinksAndDevicesCarryNoData) {
     EXPECT_EQ(got[2].mode_text[0], 'p');
     EXPECT_EQ(got[3].data, "data");
 }
+
+TEST(TarReader, UnknownKindsAreNeverTakenForFiles) {
+    // The tar reader under us calls any type it does not know a regular file; ours does not.
+    struct Case { char type; char kind; } cases[] = {{'0', '-'}, {'7', '-'}, {'5', 'd'}, {'Z', '?'}, {'9', '?'}};
+    std::vector<ArchiveFile> files;
+    for (const Case& c : cases) {
+        ArchiveFile f = file(std::string("kind-") + c.type, c.type == '5' ? "" : "x");
+        f.type = c.type;
+        files.push_back(f);
+    }
+    TempDir d;
+    auto got = read_section(1, place_section(d, tvpack::make_tar_gz(files)));
+    ASSERT_EQ(got.size(), files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(got[i].mode_text[0], cases[i].kind) << cases[i].type;
+        tv::ArchiveEntry e;
+        e.mode_text[0] = got[i].mode_text[0];
+        EXPECT_EQ(e.is_special(), cases[i].kind == '?') << cases[i].type;
+    }
+}
+
+TEST(TarReader, NamesArriveAsTheirBytes) {
+    // Whatever the locale: non-ASCII names in plain headers, in long names and in pax records.
+    const std::string accented = "donn\xC3\xA9\x65s/\xC3\xA9t\xC3\xA9.php";
+    const std::string long_accented = "app/" + std::string(200, 'n') + "\xC3\xBC.php";
+    ArchiveFile pax = file("PaxHeaders/0", "");
+    pax.type = 'x';
+    const std::string pax_name = "app/" + std::string(120, 'p') + "/from-pax.php";
+    const std::string record = " path=" + pax_name + "\n";
+    pax.data = std::to_string(record.size() + 3) + record;
+    TempDir d;
+    auto got = read_section(1, place_section(d, tvpack::make_tar_gz({file(accented, "A"), file(long_accented, "L"),
+                                                                     pax, file("cut-name.php", "P")})));
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].name, accented);
+    EXPECT_EQ(got[1].name, long_accented);
+    EXPECT_EQ(got[2].name, pax_name);
+    EXPECT_EQ(got[2].data, "P");
+}

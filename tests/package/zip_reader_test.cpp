@@ -87,3 +87,39 @@ TEST(ZipReader, EveryShortenedSectionIsRefused) {
         EXPECT_FALSE(r->damage().empty()) << cut;
     }
 }
+
+TEST(ZipReader, NamesArriveAsTheirBytes) {
+    // With and without the flag that marks names as UTF-8, whatever the locale.
+    const std::string name = "donn\xC3\xA9\x65s/\xC3\xA9t\xC3\xA9.php";
+    TempDir d;
+    for (bool utf8_flag : {false, true}) {
+        std::string z = tvpack::make_zip({file(name, "data")});
+        if (utf8_flag) {
+            z[find_sig(z, "PK\x03\x04") + 7] |= 0x08;
+            z[find_sig(z, "PK\x01\x02") + 9] |= 0x08;
+        }
+        auto got = read_section(2, place_section(d, z));
+        ASSERT_EQ(got.size(), 1u) << utf8_flag;
+        EXPECT_EQ(got[0].name, name) << utf8_flag;
+        EXPECT_EQ(got[0].data, "data") << utf8_flag;
+    }
+}
+
+TEST(ZipReader, OnlyStoredAndDeflatedEntriesAreOpened) {
+    // Packages use these two; an entry claiming another method (bzip2, LZMA, ...) is damage.
+    const std::string good = tvpack::make_zip({file("a.txt", std::string(3000, 'a'))}, true);
+    TempDir d;
+    for (uint16_t method : {12, 14, 93, 99}) {
+        std::string z = good;
+        for (size_t at : {find_sig(z, "PK\x03\x04") + 8, find_sig(z, "PK\x01\x02") + 10}) {
+            z[at] = char(method & 0xFF);
+            z[at + 1] = char(method >> 8);
+        }
+        Placed p = place_section(d, z);
+        auto r = tv::make_zip_reader();
+        ASSERT_TRUE(r->OpenSection(p.path, p.offset, p.length)) << method;
+        tv::ArchiveEntry e;
+        EXPECT_FALSE(r->NextEntry(e)) << method;
+        EXPECT_NE(r->damage().find("cannot be opened"), std::string::npos) << method << ": " << r->damage();
+    }
+}
