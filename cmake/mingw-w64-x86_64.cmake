@@ -24,6 +24,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # beside them.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
+set(CMAKE_PROJECT_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/mingw-w64-static.cmake)
 # pkg-config looks only into the prefix and the mingw root, never at the host's .pc files.
 set(ENV{PKG_CONFIG_LIBDIR} "${TARVOLO_WIN_PREFIX}/lib/pkgconfig:/usr/${TARVOLO_MINGW}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")

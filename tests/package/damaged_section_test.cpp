@@ -76,7 +76,7 @@ TEST(DamagedSection, ASoundSectionReportsNoDamage) {
 }
 
 TEST(DamagedSection, AListingWalkSeesEveryEntryOfASoundSection) {
-    // The verify and counting passes skip each entry, some after reading part of it.
+    // The verify and counting passes skip each entry, some after reading a little of it.
     const auto files = sample_files();
     TempDir d;
     for (int format : {1, 2}) {
