@@ -1,12 +1,12 @@
 #include "package/safe_path.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
+
+#include "platform/files.h"
+#include "platform/open_folder.h"
 
 namespace tv {
 
@@ -24,6 +24,7 @@ std::string unsafe_name_reason(const std::string& name) {
         if (part.empty()) return "empty component in name";
         if (part == "..") return "\"..\" component in name";
         if (part == ".") return "\".\" component in name";
+        if (std::string why = system_name_reason(part); !why.empty()) return why;
         start = end + 1;
     }
     return {};
@@ -52,18 +53,10 @@ std::vector<std::string> components(const std::string& rel) {
     return out;
 }
 
-// Descends from base through folders, creating them; returns a descriptor of the last one.
-int descend(const std::string& base, const std::vector<std::string>& parts, size_t count) {
-    int dir = ::open(base.empty() ? "." : base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (size_t i = 0; i < count && dir >= 0; ++i) {
-        if (mkdirat(dir, parts[i].c_str(), 0755) != 0 && errno != EEXIST) {
-            ::close(dir);
-            return -1;
-        }
-        int next = openat(dir, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        ::close(dir);
-        dir = next;
-    }
+// Descends from base through the first `count` parts, creating missing folders.
+OpenFolder descend(const std::string& base, const std::vector<std::string>& parts, size_t count) {
+    OpenFolder dir = OpenFolder::open(base);
+    for (size_t i = 0; i < count && dir.valid(); ++i) dir = dir.enter(parts[i], true);
     return dir;
 }
 }  // namespace
@@ -73,37 +66,20 @@ bool make_folders_below(const std::string& base, const std::string& relative) {
     while (!rel.empty() && rel.back() == '/') rel.pop_back();
     if (!rel.empty() && !unsafe_name_reason(rel).empty()) return false;
     auto parts = components(rel);
-    int fd = descend(base, parts, parts.size());
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
+    return descend(base, parts, parts.size()).valid();
 }
 
 int open_file_below(const std::string& base, const std::string& relative) {
     if (!unsafe_name_reason(relative).empty() || relative.back() == '/') return -1;
     auto parts = components(relative);
-    int dir = descend(base, parts, parts.size() - 1);
-    if (dir < 0) return -1;
-    int fd = openat(dir, parts.back().c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
-    ::close(dir);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ftruncate(fd, 0) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    fchmod(fd, st.st_mode & 0777);  // never keep set-user, set-group or sticky bits
-    return fd;
+    OpenFolder dir = descend(base, parts, parts.size() - 1);
+    return dir.open_file(parts.back());
 }
 
 bool remove_file_below(const std::string& base, const std::string& relative) {
     if (!unsafe_name_reason(relative).empty() || relative.back() == '/') return false;
     auto parts = components(relative);
-    int dir = descend(base, parts, parts.size() - 1);
-    if (dir < 0) return false;
-    const bool removed = unlinkat(dir, parts.back().c_str(), 0) == 0;
-    ::close(dir);
-    return removed;
+    return descend(base, parts, parts.size() - 1).remove_file(parts.back());
 }
 
 bool replace_file_below(const std::string& base, const std::string& relative, const std::string& data,
@@ -113,57 +89,53 @@ bool replace_file_below(const std::string& base, const std::string& relative, co
         return false;
     }
     auto parts = components(relative);
-    int dir = descend(base, parts, parts.size() - 1);
-    if (dir < 0) {
+    OpenFolder dir = descend(base, parts, parts.size() - 1);
+    if (!dir.valid()) {
         error = std::string("cannot enter its folder: ") + std::strerror(errno);
         return false;
     }
     const std::string& name = parts.back();
-    mode_t mode = 0644;
-    struct stat st;
-    if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (!S_ISREG(st.st_mode)) {
-            ::close(dir);
+    int mode = 0644;
+    if (std::optional<int> now = dir.file_mode(name)) {
+        if (*now < 0) {
             error = "not a regular file";
             return false;
         }
-        mode = st.st_mode & 0777;
+        mode = *now;
     }
-    // A fresh name each attempt: O_EXCL never opens something planted there.
+    // A fresh name each attempt: an exclusive create never opens something planted there.
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = "." + name + ".tarvolo-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        fd = openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        temp = "." + name + ".tarvolo-" + std::to_string(process_id()) + "-" + std::to_string(attempt);
+        fd = dir.create_private_file(temp);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
         error = std::string("cannot create a temporary file: ") + std::strerror(errno);
-        ::close(dir);
         return false;
     }
     bool ok = write_all(fd, data.data(), data.size());
     if (!ok) error = std::string("cannot write: ") + std::strerror(errno);
-    if (ok && (fchmod(fd, mode) != 0 || fsync(fd) != 0)) {
+    if (ok && (!OpenFolder::set_mode(fd, mode) || !sync_file(fd))) {
         error = std::string("cannot write: ") + std::strerror(errno);
         ok = false;
     }
-    if (::close(fd) != 0 && ok) {
+    if (!close_file(fd) && ok) {
         error = std::string("cannot write: ") + std::strerror(errno);
         ok = false;
     }
-    if (ok && renameat(dir, temp.c_str(), dir, name.c_str()) != 0) {
+    if (ok && !dir.rename(temp, name)) {
         error = std::string("cannot rename the temporary file: ") + std::strerror(errno);
         ok = false;
     }
-    if (!ok) unlinkat(dir, temp.c_str(), 0);
-    ::close(dir);
+    if (!ok) dir.remove_file(temp);
     return ok;
 }
 
 bool write_all_and_close(int fd, const char* data, size_t size) {
     bool ok = write_all(fd, data, size);
-    return ::close(fd) == 0 && ok;
+    return close_file(fd) && ok;
 }
 
 }  // namespace tv
