@@ -5,7 +5,6 @@
 #include "package/safe_path.h"
 #include "platform/dynamic_library.h"
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>

@@ -1,10 +1,10 @@
 #include "package/gzip_section.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/files.h"
 
 namespace tv {
 
@@ -31,7 +31,7 @@ bool GzipSection::open(int fd, int64_t offset, int64_t length) {
 void GzipSection::close() {
     if (z_ready_) inflateEnd(&z_);
     z_ready_ = false;
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) close_file(fd_);
     fd_ = -1;
 }
 
@@ -47,11 +47,8 @@ bool GzipSection::fill_input(size_t keep) {
     keep = std::min<size_t>(keep, z_.avail_in);
     if (keep) std::memmove(in_.data(), z_.next_in, keep);
     const size_t want = size_t(std::min<int64_t>(int64_t(in_.size() - keep), end_ - pos_));
-    ssize_t got = 0;
-    if (want) {
-        do got = pread(fd_, in_.data() + keep, want, pos_);
-        while (got < 0 && errno == EINTR);
-    }
+    long long got = 0;
+    if (want) got = read_at(fd_, in_.data() + keep, want, uint64_t(pos_));
     if (got < 0) {
         set_damage(std::string("read error: ") + std::strerror(errno));
         got = 0;

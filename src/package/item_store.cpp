@@ -3,7 +3,8 @@
 #include <zlib.h>
 
 #include <stdexcept>
-#include <sys/stat.h>
+
+#include "platform/files.h"
 
 namespace tv {
 
@@ -115,11 +116,10 @@ struct IndexReader {
 
 bool ItemStore::open(const std::string& path) {
     close();
-    file_ = fopen(path.c_str(), "rb");
+    file_ = open_stream(path, "rb");
     if (!file_) return false;
-    struct stat st;
-    if (fstat(fileno(file_), &st) != 0 || st.st_size < 4) return false;
-    file_size_ = st.st_size;
+    file_size_ = open_file_size(fileno(file_));
+    if (file_size_ < 4) return false;
     unsigned char b[4];
     if (fseeko(file_, file_size_ - 4, SEEK_SET) != 0 || fread(b, 1, 4, file_) != 4) return false;
     int64_t x = int64_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);

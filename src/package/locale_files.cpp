@@ -2,12 +2,10 @@
 
 #include "package/archive.h"
 #include "package/safe_path.h"
-
-#include <unistd.h>
+#include "platform/files.h"
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 
 namespace tv {
 
@@ -60,7 +58,7 @@ bool LocaleFiles::extract(const std::string& installation_path, int64_t offset, 
         bool ok = true;
         for (int n; s && (n = s->Read(buf.data(), int(buf.size()))) > 0;)
             if (!(ok = write_all(fd, buf.data(), size_t(n)))) break;
-        ::close(fd);
+        close_file(fd);
         if (!ok) {
             reader->CloseSection();
             return false;
@@ -82,7 +80,7 @@ bool LocaleFiles::find(const std::string& name, const std::string& language, std
     auto try_path = [&](const std::string& lang) {
         if (!is_plain_component(lang)) return false;
         out_path = dir + lang + "/" + name;
-        return std::ifstream(out_path, std::ios::binary).good();
+        return path_kind(out_path) == PathKind::file;
     };
     if (try_path(language)) return true;
     std::string two = language.substr(0, 2);
@@ -94,13 +92,12 @@ bool LocaleFiles::find(const std::string& name, const std::string& language, std
 
 namespace {
 bool read_text(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    std::string whole;
+    if (!read_whole_file(path, whole)) return false;
     out.clear();
-    char buf[8192];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-        size_t n = size_t(in.gcount());
-        out.append(buf, strnlen(buf, n));  // each piece up to its first zero byte
+    for (size_t at = 0; at < whole.size(); at += 8192) {
+        const size_t n = std::min<size_t>(8192, whole.size() - at);
+        out.append(whole.data() + at, strnlen(whole.data() + at, n));  // each piece up to its first zero byte
     }
     return true;
 }

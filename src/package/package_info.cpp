@@ -3,9 +3,8 @@
 #include "package/item_store.h"
 #include "package/locale_files.h"
 #include "package/safe_path.h"
+#include "platform/files.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -30,7 +29,7 @@ static const char* kInfoFileName = "veltrax_installer_packager_unpack_tmp";
 
 bool PackageInfo::unpack_package_info(const std::string& installation_path, int64_t offset,
                                       int64_t length, const std::string& program_folder) {
-    int in = ::open(installation_path.c_str(), O_RDONLY | O_CLOEXEC);
+    int in = open_for_reading(installation_path);
     if (in < 0) return false;
     info_file_path = join_path(program_folder, kInfoFileName);
     int out = open_file_below(program_folder, kInfoFileName);  // -1: output is discarded
@@ -42,7 +41,7 @@ bool PackageInfo::unpack_package_info(const std::string& installation_path, int6
         unsigned char piece[256], buf[4096];
         bool more = true;
         while (more && left > 0) {
-            ssize_t n = pread(in, piece, size_t(std::min<int64_t>(left, sizeof piece)), pos);
+            long long n = read_at(in, piece, size_t(std::min<int64_t>(left, sizeof piece)), uint64_t(pos));
             if (n <= 0) break;
             pos += n;
             left -= n;
@@ -55,15 +54,15 @@ bool PackageInfo::unpack_package_info(const std::string& installation_path, int6
                 rc = inflate(&z, Z_SYNC_FLUSH);
                 size_t made = sizeof buf - z.avail_out;
                 if (written + int64_t(made) > kMaxOutput) { more = false; break; }
-                if (out >= 0 && made && ::write(out, buf, made) != ssize_t(made)) { ::close(out); out = -1; }
+                if (out >= 0 && made && !write_all(out, reinterpret_cast<const char*>(buf), made)) { close_file(out); out = -1; }
                 written += int64_t(made);
             } while (rc == Z_OK);
             if (rc == Z_STREAM_END || (rc != Z_OK && rc != Z_BUF_ERROR)) more = false;
         }
         inflateEnd(&z);
     }
-    if (out >= 0) ::close(out);
-    ::close(in);
+    if (out >= 0) close_file(out);
+    close_file(in);
     return true;
 }
 

@@ -7,14 +7,14 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace tv {
 
@@ -154,7 +154,7 @@ public:
         bool expected = false;
         if (!g_tar_open.compare_exchange_strong(expected, true)) return false;
         mine_ = true;
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        int fd = open_for_reading(path);
         if (fd < 0 || !gz_.open(fd, offset, length)) {  // gz_ closes fd when it fails
             CloseSection();
             return false;

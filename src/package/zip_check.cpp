@@ -1,9 +1,9 @@
 #include "package/zip_check.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace tv {
 
@@ -14,7 +14,7 @@ uint32_t le32(const unsigned char* p) {
 uint16_t le16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
 
 bool read_at(int fd, int64_t at, void* buf, size_t n) {
-    return pread(fd, buf, n, at) == ssize_t(n);
+    return tv::read_at(fd, buf, n, uint64_t(at)) == static_cast<long long>(n);
 }
 }  // namespace
 

@@ -6,9 +6,6 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <zlib.h>
 
@@ -18,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+
+#include "platform/files.h"
 
 namespace tv {
 
@@ -31,15 +30,13 @@ std::atomic<bool> g_zip_open{false};
 class SectionFile {
 public:
     SectionFile(int fd, int64_t offset, int64_t length) : fd_(fd), offset_(offset), length_(length) {}
-    ~SectionFile() { ::close(fd_); }
+    ~SectionFile() { close_file(fd_); }
 
     static la_ssize_t read_cb(::archive* a, void* self, const void** out) {
         auto* f = static_cast<SectionFile*>(self);
         const int64_t want = std::min<int64_t>(sizeof f->buf_, f->length_ - f->pos_);
         if (want <= 0) return 0;
-        ssize_t got;
-        do got = pread(f->fd_, f->buf_, size_t(want), f->offset_ + f->pos_);
-        while (got < 0 && errno == EINTR);
+        const long long got = read_at(f->fd_, f->buf_, size_t(want), uint64_t(f->offset_ + f->pos_));
         if (got < 0) {
             archive_set_error(a, errno, "read error: %s", std::strerror(errno));
             return ARCHIVE_FATAL;
@@ -123,14 +120,14 @@ public:
         bool expected = false;
         if (!g_zip_open.compare_exchange_strong(expected, true)) return false;
         mine_ = true;
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        int fd = open_for_reading(path);
         if (fd < 0) return CloseSection() && false;
-        struct stat st;
-        bool fits = fstat(fd, &st) == 0 && offset + length <= st.st_size;
+        const long long size = open_file_size(fd);
+        bool fits = size >= 0 && offset + length <= size;
         // A section that is not the archive it claims to be is damaged (cut, changed bytes).
         damage_ = fits ? check_zip_section(fd, offset, length, &dir_entries_) : "ZIP section beyond the file";
         if (!damage_.empty()) {
-            ::close(fd);
+            close_file(fd);
             return CloseSection() && false;
         }
         // libarchive walks the entries in the order of their data.

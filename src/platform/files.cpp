@@ -1,8 +1,38 @@
 #include "platform/files.h"
 
 #include <cctype>
+#include <string_view>
 
 namespace tv {
+
+bool read_whole_file(const std::string& path, std::string& out) {
+  std::FILE* f = open_stream(path, "rb");
+  if (!f) return false;
+  out.clear();
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+std::size_t windows_root_length(const std::string& path) {
+  auto sep = [&](size_t i) { return i < path.size() && (path[i] == '/' || path[i] == '\\'); };
+  if (path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && sep(2))
+    return 3;
+  if (sep(0) && sep(1)) {  // //server/share/
+    size_t i = 2;
+    for (int part = 0; part < 2; ++part) {
+      const size_t start = i;
+      while (i < path.size() && !sep(i)) ++i;
+      if (i == start) return 0;
+      if (part == 0) ++i;
+    }
+    return sep(i) ? i + 1 : i;
+  }
+  return 0;
+}
 
 std::string windows_name_reason(const std::string& component) {
   if (component.empty()) return "empty name";

@@ -4,11 +4,18 @@
 // the C runtime's (write_all, close_file), always binary and never inherited by children.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tv {
+
+// The length of an absolute path's root ("/"; on Windows "C:/" or "//server/share/", either
+// separator), 0 when the path is not absolute here (on Windows "/x" names no drive).
+std::size_t absolute_root_length(const std::string& path);
+// The same rules for Windows paths, on every system (they are tested everywhere).
+std::size_t windows_root_length(const std::string& path);
 
 // What is at a path. The link itself is looked at, never where it points (on Windows a
 // junction or symbolic link is a link).
@@ -19,9 +26,9 @@ PathKind followed_path_kind(const std::string& path);
 // Size of a regular file (links followed); nothing when it is not one.
 std::optional<std::uint64_t> file_size(const std::string& path);
 
-// Makes one folder (0755 before the umask on POSIX). False with errno; EEXIST when something
-// is already there.
-bool make_folder(const std::string& path);
+// Makes one folder (`mode` before the umask on POSIX; Windows has no modes). False with errno;
+// EEXIST when something is already there.
+bool make_folder(const std::string& path, int mode = 0755);
 // Makes a folder only this user may enter (0700; on Windows an access list for the user alone).
 bool make_private_folder(const std::string& path);
 bool remove_file(const std::string& path);
@@ -42,6 +49,10 @@ enum class WriteOpen {
 int open_for_writing(const std::string& path, WriteOpen how, bool private_file);
 // Opens for reading; with `no_follow` a link at the end is refused. -1 with errno.
 int open_for_reading(const std::string& path, bool no_follow = false);
+// A C stream on a path (fopen's modes; "b" is implied on Windows).
+std::FILE* open_stream(const std::string& path, const char* mode);
+// The whole content of a file (links followed); false when it cannot be read.
+bool read_whole_file(const std::string& path, std::string& out);
 // Reads up to `size` bytes at `offset` without moving the file position, safe from several
 // threads on one descriptor. -1 on an error.
 long long read_at(int fd, void* buffer, std::size_t size, std::uint64_t offset);

@@ -46,7 +46,9 @@ std::optional<std::uint64_t> file_size(const std::string& path) {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
-bool make_folder(const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0; }
+bool make_folder(const std::string& path, int mode) {
+  return ::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0;
+}
 bool make_private_folder(const std::string& path) { return ::mkdir(path.c_str(), 0700) == 0; }
 bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 bool remove_folder(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
@@ -102,6 +104,12 @@ long long open_file_size(int fd) {
   return st.st_size;
 }
 
+std::FILE* open_stream(const std::string& path, const char* mode) {
+  std::FILE* f = std::fopen(path.c_str(), mode);
+  if (f) ::fcntl(::fileno(f), F_SETFD, FD_CLOEXEC);
+  return f;
+}
+
 bool sync_file(int fd) { return ::fsync(fd) == 0; }
 bool close_file(int fd) { return ::close(fd) == 0; }
 
@@ -140,5 +148,7 @@ LocalTime local_time(std::int64_t seconds) {
 }
 
 std::string system_name_reason(const std::string&) { return {}; }
+
+std::size_t absolute_root_length(const std::string& path) { return !path.empty() && path[0] == '/' ? 1 : 0; }
 
 }  // namespace tv

@@ -69,7 +69,7 @@ std::optional<std::uint64_t> file_size(const std::string& path) {
   return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-bool make_folder(const std::string& path) {
+bool make_folder(const std::string& path, int) {
   return ::CreateDirectoryW(wide_path(path).c_str(), nullptr) ? true : fail();
 }
 
@@ -174,6 +174,13 @@ long long open_file_size(int fd) {
   return size.QuadPart;
 }
 
+std::FILE* open_stream(const std::string& path, const char* mode) {
+  std::string m = mode;
+  if (m.find('b') == std::string::npos) m += 'b';
+  m += 'N';  // not inherited by child processes
+  return ::_wfopen(wide_path(path).c_str(), to_wide(m).c_str());
+}
+
 bool sync_file(int fd) {
   HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
   return h != INVALID_HANDLE_VALUE && ::FlushFileBuffers(h);
@@ -217,5 +224,7 @@ LocalTime local_time(std::int64_t seconds) {
 }
 
 std::string system_name_reason(const std::string& component) { return windows_name_reason(component); }
+
+std::size_t absolute_root_length(const std::string& path) { return windows_root_length(path); }
 
 }  // namespace tv

@@ -2,11 +2,12 @@
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/translate.h"
 
 namespace tv {
@@ -27,14 +28,10 @@ uint32_t word(const std::vector<char>& b, size_t at, bool swap) {
 
 bool MessageCatalog::load(const std::string& path) {
   entries_.clear();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::vector<char> b;
-  char chunk[65536];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-    b.insert(b.end(), chunk, chunk + in.gcount());
-    if (b.size() > kMaxCatalog) return false;
-  }
+  const std::optional<std::uint64_t> size = file_size(path);
+  std::string whole;
+  if (!size || *size > kMaxCatalog || !read_whole_file(path, whole) || whole.size() > kMaxCatalog) return false;
+  const std::vector<char> b(whole.begin(), whole.end());
   if (b.size() < 28) return false;
   uint32_t magic;
   std::memcpy(&magic, b.data(), 4);

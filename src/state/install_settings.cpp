@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/record_store.h"
 #include "transfer/encoders.h"
 
@@ -50,7 +51,7 @@ std::string work_folder_name_for(std::time_t now) {
 }
 
 bool read_presets(const std::string& path, InstallSettings& s) {
-    std::FILE* f = std::fopen(path.c_str(), "r");
+    std::FILE* f = open_stream(path, "r");
     if (!f) return false;
     char buf[1024];  // lines longer than 1023 bytes are taken in pieces
     while (std::fgets(buf, sizeof buf, f)) {
@@ -73,7 +74,7 @@ bool read_presets(const std::string& path, InstallSettings& s) {
     }
     s.ftp_password.clear();
     std::fclose(f);
-    std::remove(path.c_str());
+    remove_file(path);
     return true;
 }
 

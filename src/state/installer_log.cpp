@@ -1,11 +1,7 @@
 #include "state/installer_log.h"
 
 #include "platform/file_io.h"
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/files.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -33,27 +29,25 @@ std::string log_folder(const std::string& program_folder) { return program_folde
 
 std::string format_log_line(std::string_view text, std::time_t when) {
     if (only_white_space(text)) return std::string(text);
-    std::tm tm{};
-    ::localtime_r(&when, &tm);
+    const LocalTime t = local_time(when);
     char stamp[64];
-    std::strftime(stamp, sizeof stamp, "[%Y/%m/%d %H:%M:%S] ", &tm);
+    std::snprintf(stamp, sizeof stamp, "[%04d/%02d/%02d %02d:%02d:%02d] ", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second);
     std::string line(stamp);
     line.append(text);
     return line;
 }
 
 InstallerLog::~InstallerLog() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) close_file(fd_);
 }
 
 bool InstallerLog::remove_old_logs(const std::string& folder, std::time_t now) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return false;
+    if (path_kind(folder) != PathKind::folder) return false;
     static const char prefix[] = "VeltraxInstaller";
     static const char suffix[] = ".txt";
     bool matched = false;
-    while (dirent* e = ::readdir(dir)) {
-        std::string name = e->d_name;
+    for (const std::string& name : folder_names(folder)) {
         std::size_t pl = sizeof prefix - 1, sl = sizeof suffix - 1;
         if (name.size() < pl + sl || name.compare(0, pl, prefix) != 0 ||
             name.compare(name.size() - sl, sl, suffix) != 0)
@@ -61,23 +55,22 @@ bool InstallerLog::remove_old_logs(const std::string& folder, std::time_t now) {
         std::string path = folder;
         if (!path.empty() && path.back() != '/') path += '/';
         path += name;
-        struct stat st{};
-        if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+        const PathKind kind = path_kind(path);
+        if (kind == PathKind::missing || kind == PathKind::folder) continue;
         matched = true;
         long long stamp = 0;
         if (std::sscanf(name.c_str(), "VeltraxInstallerLog_%lli", &stamp) != 1 ||
             stamp + 86400 < static_cast<long long>(now))
-            ::unlink(path.c_str());  // a file that cannot be deleted stays
+            remove_file(path);  // a file that cannot be deleted stays
     }
-    ::closedir(dir);
     return matched;
 }
 
 bool InstallerLog::open(const std::string& path) {
     SemGuard hold(lock_);
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) close_file(fd_);
     // Never through a link or into a file someone put there: the log holds account names.
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0600);
+    fd_ = open_for_writing(path, WriteOpen::append_new, true);
     if (fd_ < 0) return false;
     path_ = path;
     return true;
@@ -91,8 +84,7 @@ bool InstallerLog::open_new(const std::string& folder, std::time_t now) {
     for (int k = 0; k < kTries; ++k) {
         const std::string path = dir + log_file_name(now + k);
         if (open(path)) return true;
-        struct stat st{};
-        if (::lstat(path.c_str(), &st) != 0) return false;  // not taken: the folder is unusable
+        if (path_kind(path) == PathKind::missing) return false;  // not taken: the folder is unusable
     }
     return false;
 }
@@ -107,13 +99,7 @@ void InstallerLog::write(std::string_view text) {
 
 bool InstallerLog::read_all(std::string& out) const {
     out.clear();
-    std::FILE* f = std::fopen(path_.c_str(), "rb");
-    if (!f) return false;
-    char buf[8192];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    std::fclose(f);
-    return true;
+    return read_whole_file(path_, out);
 }
 
 void write_log_header(InstallerLog& log, const LogHeaderInfo& i) {

@@ -1,7 +1,9 @@
 #include "state/product_settings.h"
 
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
+
+#include "platform/files.h"
 
 namespace tv {
 namespace {
@@ -45,7 +47,9 @@ ProductSettings default_product_settings() {
 ProductSettings load_product_settings() {
     ProductSettings p = default_product_settings();
     if (const char* file = std::getenv("TARVOLO_SETTINGS_FILE"); file && *file) {
-        std::ifstream in(file);
+        std::string text;
+        read_whole_file(file, text);
+        std::istringstream in(text);
         std::string line;
         while (std::getline(in, line)) {
             line = trim(line);

@@ -1,10 +1,8 @@
 // check_account: the package, work and tmp folders, the chmod quoting discovery and the
 // utility files, on the FTP server or in the local folder.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
+#include "platform/files.h"
 #include <cstring>
 
 #include "engine/checks/account_check.h"
@@ -26,11 +24,11 @@ std::string system_error() { return std::strerror(errno); }
 }  // namespace
 
 bool write_local_file(const std::string& path, const std::string& data) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const int fd = open_for_writing(path, WriteOpen::truncate, false);
   if (fd < 0) return false;
   const bool ok = write_all(fd, data);
   const int saved = errno;
-  ::close(fd);
+  close_file(fd);
   errno = saved;
   return ok;
 }
@@ -173,13 +171,12 @@ bool AccountCheck::create_local_folders(std::string& text) {
   for (const auto& f : folders) {
     log(f.label + f.path);
     const std::string full = local_path(f.path);
-    if (::mkdir(full.c_str(), 0777) == 0) {
+    if (make_folder(full, 0777)) {
       add_folder(f.path, f.temporary);
       continue;
     }
-    struct stat st {};
     // An existing folder will do; a link in its place will not.
-    if (errno == EEXIST && ::lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    if (errno == EEXIST && path_kind(full) == PathKind::folder) continue;
     if (errno == EEXIST) errno = ENOTDIR;
     text = tr(f.error) + system_error();
     return false;

@@ -1,6 +1,5 @@
 #include "engine/cleanup/removal.h"
-
-#include <unistd.h>
+#include "platform/files.h"
 
 #include <cerrno>
 #include <cstring>
@@ -37,7 +36,7 @@ bool delete_one(const CreatedItem& item, bool file, CFTPClient& client, TaskCont
     return false;
   }
   const std::string path = target_folder(s.local_dir) + item.path;
-  if ((file ? ::unlink(path.c_str()) : ::rmdir(path.c_str())) == 0) return true;
+  if (file ? remove_file(path) : remove_folder(path)) return true;
   control.log("Error deleting " + path + ": " + std::strerror(errno) + "\n");
   return false;
 }

@@ -1,8 +1,5 @@
 #include "engine/loaders/loader_archive.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/files.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -25,19 +22,17 @@ std::string loader_entry_refusal(const ArchiveEntry& entry) {
 
 LoaderArchive::~LoaderArchive() {
   close();
-  if (!path_.empty()) ::unlink(path_.c_str());
-  if (!folder_.empty()) ::rmdir(folder_.c_str());
+  if (!path_.empty()) remove_file(path_);
+  if (!folder_.empty()) remove_folder(folder_);
 }
 
 bool LoaderArchive::save(const std::string& bytes) {
   // A fixed name in a shared temporary folder could be planted beforehand; a folder of our
   // own cannot.
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tarvolo-loader-XXXXXX";
-  if (!::mkdtemp(pattern.data())) return false;
-  folder_ = pattern;
+  folder_ = make_unique_folder(temp_folder(), "tarvolo-loader-");
+  if (folder_.empty()) return false;
   const std::string path = folder_ + "/" + kLoaderCopyName;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd = open_for_writing(path, WriteOpen::create_new, true);
   if (fd < 0) return false;
   path_ = path;
   size_ = static_cast<int64_t>(bytes.size());

@@ -1,8 +1,8 @@
 // The download from the vendor's host and the two routes that use it: unpacking into the local
 // folder, and uploading the entries by FTP.
-#include <unistd.h>
 
 #include <algorithm>
+#include "platform/files.h"
 
 #include "engine/model/entry_path.h"
 #include "engine/loaders/loader_install.h"
@@ -160,7 +160,7 @@ bool LoaderInstaller::local_route() {
       }
     }
     env_.created_files.add({settings_, prefix + e.name, false, true});
-    if (::close(fd) != 0 || !ok) return fail(tr(kWriteError));
+    if (!close_file(fd) || !ok) return fail(tr(kWriteError));
   }
   return true;
 }

@@ -1,10 +1,8 @@
 #include "engine/local/local_install.h"
+#include "platform/files.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <set>
 #include <vector>
@@ -21,15 +19,16 @@ namespace {
 const char* kUnreadable = "Unable to read the package archive.";
 
 // Creates one folder; an existing plain folder is fine, a link or a file in its place is not.
-int make_folder(std::string path) {
-  // Without the trailing "/", lstat looks at a link itself rather than where it points.
+int make_one_folder(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
-  if (::mkdir(path.c_str(), 0755) == 0) return 0;
+  if (make_folder(path)) return 0;
   const int err = errno;
   if (err != EEXIST) return err;
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return errno;
-  return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  switch (path_kind(path)) {
+    case PathKind::folder: return 0;
+    case PathKind::missing: return ENOENT;
+    default: return ENOTDIR;
+  }
 }
 
 bool ask_settings_changed(TaskControl& control, LocalInstallListener& listener) {
@@ -127,7 +126,7 @@ class Unpacker {
       const std::string path = target_ + prefix;
       if (job_.journal.was_created(kKindLocal, path)) continue;
       if (!job_.control.keep_going()) return false;
-      if (const int err = make_folder(path); err != 0)
+      if (const int err = make_one_folder(path); err != 0)
         return system_error("The following error occured when creating a package folder:\n", err);
       job_.journal.mark_done(job_.journal.add(kKindLocal, false, path, job_.settings, 0));
     }
@@ -142,7 +141,7 @@ class Unpacker {
     }
     const size_t index = job_.journal.add(kKindLocal, true, path, job_.settings, e.size);
     // Never through a link planted in the target.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = open_for_writing(path, WriteOpen::truncate, false);
     if (fd < 0)
       return system_error(
           "The following error occured while trying to write a package file to disk:\n", errno);
@@ -171,7 +170,8 @@ class Unpacker {
       job_.listener.OnProgress(file_done, done_, e.size, total_, base, file_index_,
                                static_cast<int>(count_));
     }
-    ::close(fd);
+    if (!close_file(fd) && ok)
+      ok = system_error("The following error occured while trying to write a package file to disk:\n", errno);
     if (!ok) return false;
     job_.journal.mark_done(index);
     ++file_index_;
@@ -202,8 +202,7 @@ void delete_local_entries_made_elsewhere(CreationJournal& journal, const Install
       const JournalEntry& e = **it;
       if (e.is_file != files) continue;
       control.log("Deleting : " + e.path + "\n");
-      const int r = files ? ::unlink(e.path.c_str()) : ::rmdir(e.path.c_str());
-      if (r != 0) control.log("Error deleting " + e.path + ": " + std::strerror(errno) + "\n");
+      if (!(files ? remove_file(e.path) : remove_folder(e.path))) control.log("Error deleting " + e.path + ": " + std::strerror(errno) + "\n");
     }
 }
 

@@ -1,6 +1,5 @@
 #include "engine/pages/done.h"
-
-#include <fcntl.h>
+#include "platform/files.h"
 
 #include "engine/run/install_context.h"
 #include "engine/model/installation_chain_messages.h"
@@ -47,8 +46,7 @@ bool save_install_record(InstallContext& ctx, const RecordRoots& roots) {
 std::string write_readme_copy(const std::string& folder, const std::string& text) {
   for (int i = 0; i < 10; ++i) {
     const std::string path = join_path(folder, "Installer-Readme-" + std::to_string(i) + ".txt");
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                          0600);
+    const int fd = open_for_writing(path, WriteOpen::truncate, true);
     if (fd < 0) continue;
     return write_all_and_close(fd, text.data(), text.size()) ? path : std::string();
   }

@@ -1,6 +1,5 @@
 #include "engine/pages/install_location.h"
-
-#include <sys/stat.h>
+#include "platform/files.h"
 
 #include <cerrno>
 #include <cstring>
@@ -21,9 +20,10 @@ std::string read_local_folder(const std::string& typed) {
 }
 
 bool create_local_folder(const std::string& folder, InstallContext& ctx, std::string& message) {
-  for (size_t i = folder.find('/', 1); i != std::string::npos; i = folder.find('/', i + 1)) {
+  const size_t root = absolute_root_length(folder);
+  for (size_t i = folder.find('/', root > 0 ? root : 1); i != std::string::npos; i = folder.find('/', i + 1)) {
     const std::string level = folder.substr(0, i);
-    if (::mkdir(level.c_str(), 0755) != 0 && errno != EEXIST) {
+    if (!make_folder(level) && errno != EEXIST) {
       const std::string why = level + "\n" + std::strerror(errno);
       ctx.log().write("MKDIR failed:\nUnable to create folder:\n" + why + "\n");
       message = tr("Unable to create folder:\n") + why;
@@ -52,9 +52,8 @@ InstallLocation::Decision InstallLocation::leave(const std::string& typed, bool 
   if (ctx_.chosen_action() == chosen::continue_install && ctx_.work_folder_name().empty())
     ctx_.new_work_folder();
   if (check_.started()) return {};
-  if (dir.empty() || dir[0] != '/') return {Leave::refuse, tr("Please enter an absolute path.")};
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0)
+  if (absolute_root_length(dir) == 0) return {Leave::refuse, tr("Please enter an absolute path.")};
+  if (followed_path_kind(dir) == PathKind::missing)
     return {Leave::ask_create, tr_fill("%s does not exist.\n", dir) +
                                    tr("Would you like to create this folder?")};
   return start_check();

@@ -1,7 +1,5 @@
 #include "engine/pages/intro_file.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/files.h"
 
 #include "engine/run/install_context.h"
 #include "platform/file_io.h"
@@ -40,10 +38,10 @@ bool IntroFilePage::open_notes(ShellOpen& opener) const {
   const std::string file = notes_file_name(name);
   if (file.empty()) return false;
   const std::string path = ctx_.program_folder() + file;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd = open_for_writing(path, WriteOpen::truncate, true);
   if (fd < 0) return false;
   const bool written = write_all(fd, ctx_.intro_file_text());
-  const bool closed = ::close(fd) == 0;
+  const bool closed = close_file(fd);
   return written && closed && opener.open(path);
 }
 

@@ -1,8 +1,7 @@
 #include "engine/report/error_report.h"
+#include "platform/files.h"
 
-#include <fcntl.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -97,7 +96,7 @@ std::vector<ReportField> report_form(const ContactDetails& contact, const std::s
 
 bool read_log_file(const std::string& path, std::string& out) {
     out.clear();
-    std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    std::FILE* f = path.empty() ? nullptr : open_stream(path, "rb");
     if (!f) return false;
     char buf[8192];
     std::size_t n;
@@ -135,31 +134,25 @@ std::string report_log_folder(const std::string& log_path) {
 }
 
 std::string copy_log_for_viewing(const std::string& log_path, const std::string& temp_folder) {
-    std::FILE* in = log_path.empty() ? nullptr : std::fopen(log_path.c_str(), "rb");
+    std::FILE* in = log_path.empty() ? nullptr : open_stream(log_path, "rb");
     if (!in) return {};
-    std::string folder = temp_folder;
-    if (folder.empty()) {
-        const char* tmp = std::getenv("TMPDIR");
-        folder = tmp && *tmp ? tmp : "/tmp";
-    }
-    if (folder.back() != '/') folder += '/';
+    const std::string folder = temp_folder.empty() ? tv::temp_folder() : temp_folder;
     // A name nobody can have prepared: made and opened in one step, new, for this user only.
-    std::string name = folder + "XXXXXX.txt";
-    const int fd = ::mkstemps(name.data(), 4);
+    std::string name;
+    const int fd = make_unique_file(folder, "", ".txt", name);
     if (fd < 0) {
         std::fclose(in);
         return {};
     }
-    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     bool ok = true;
     char buf[1024];
     std::size_t n;
     while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0) ok = write_all(fd, buf, n);
     ok = ok && !std::ferror(in);
     std::fclose(in);
-    if (::close(fd) != 0) ok = false;
+    if (!close_file(fd)) ok = false;
     if (!ok) {
-        ::unlink(name.c_str());
+        remove_file(name);
         return {};
     }
     return name;

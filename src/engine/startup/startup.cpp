@@ -1,6 +1,5 @@
 #include "engine/startup/startup.h"
-
-#include <sys/stat.h>
+#include "platform/files.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -27,8 +26,7 @@ std::optional<StartupArgs> parse_command_line(const std::vector<std::string>& ar
 
 std::optional<StartupFailure> check_installer_path(const StartupArgs& args) {
   if (args.installer_path.empty()) return StartupFailure::installer_missing;
-  struct stat st {};
-  if (::stat(args.installer_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+  if (followed_path_kind(args.installer_path) != PathKind::file)
     return StartupFailure::installer_not_found;
   return std::nullopt;
 }
@@ -83,8 +81,7 @@ namespace {
 std::string catalog_file(const std::string& program_folder, const std::string& language) {
   if (language.empty() || language.find_first_of("/\\.") != std::string::npos) return {};
   const std::string path = program_folder + "locale/" + language + "/LC_MESSAGES/driver.mo";
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? path : std::string();
+  return followed_path_kind(path) == PathKind::file ? path : std::string();
 }
 }  // namespace
 

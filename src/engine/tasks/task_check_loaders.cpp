@@ -1,8 +1,8 @@
 // Task 4: make sure the web server has a loader that runs the package's encoded files, and
 // install one into the loader folder when it has not.
-#include <sys/stat.h>
 
 #include "engine/run/task_env.h"
+#include "platform/files.h"
 #include "package/package_info.h"
 #include "package/section_table.h"
 #include "state/installer_log.h"
@@ -27,8 +27,7 @@ void create_loader_folder(TaskEnv& env, LoaderInstaller& in) {
   in.log("Creating loader folder at " + path);
   if (!s.remote) {
     const std::string base = target_folder(s.local_dir);
-    struct stat st {};
-    const bool existed = ::lstat((base + path).c_str(), &st) == 0;
+    const bool existed = path_kind(base + path) != PathKind::missing;
     if (!make_folders_below(base, path))
       in.log("Creation failed : " + path);
     else if (!existed)

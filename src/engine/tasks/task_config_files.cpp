@@ -1,10 +1,8 @@
 // Tasks 8 and 9: the configuration tool reads and writes the package's configuration files in
 // the installed package folder, remotely by FTP or in the local folder.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
+#include "platform/files.h"
 
 #include "engine/cleanup/config_files.h"
 #include "engine/model/entry_path.h"
@@ -63,22 +61,23 @@ std::string retrieval_failure(const SettingsSnapshot& s, CFTPClient& client) {
 }
 
 bool read_local(const std::string& full, std::string& out, std::string& error) {
-  struct stat st {};
-  if (::stat(full.c_str(), &st) != 0) {
+  const PathKind kind = followed_path_kind(full);
+  if (kind == PathKind::missing) {
     error = tr("Configuration file not found at:\n") + full;
     return false;
   }
-  const int fd = ::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0 || !S_ISREG(st.st_mode)) {
-    if (fd >= 0) ::close(fd);
+  const int fd = open_for_reading(full, true);
+  if (fd < 0 || kind != PathKind::file) {
+    if (fd >= 0) close_file(fd);
     error = tr(kOpenError) + full;
     return false;
   }
   out.clear();
   char buf[kChunk];
-  ssize_t n;
-  while ((n = ::read(fd, buf, sizeof buf)) > 0 && out.size() < kMaxConfigFile) out.append(buf, n);
-  ::close(fd);
+  long long n;
+  while ((n = read_at(fd, buf, sizeof buf, out.size())) > 0 && out.size() < kMaxConfigFile)
+    out.append(buf, static_cast<size_t>(n));
+  close_file(fd);
   return true;
 }
 

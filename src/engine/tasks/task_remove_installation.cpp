@@ -1,9 +1,8 @@
 // Task 3: the rollback. Everything the installation made goes: the uploaded or unpacked package
 // files from the creation journal, then the server paths and the created items.
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
+#include "platform/files.h"
 #include <memory>
 
 #include "engine/run/task_env.h"
@@ -81,7 +80,7 @@ bool delete_local_entries(TaskEnv& env, InstallerWorkerThread& worker,
     if (!worker.keep_going()) continue;
     const JournalEntry& e = *it;
     if (!e.is_file) {
-      if (::rmdir(e.path.c_str()) != 0) {
+      if (!remove_folder(e.path)) {
         if (errno == ENOTEMPTY || errno == EEXIST)
           busy.push_back(e.path);
         else
@@ -91,7 +90,7 @@ bool delete_local_entries(TaskEnv& env, InstallerWorkerThread& worker,
     }
     const size_t slash = e.path.rfind('/');
     const std::string name = slash == std::string::npos ? e.path : e.path.substr(slash + 1);
-    if (::unlink(e.path.c_str()) != 0) ok = false;
+    if (!remove_file(e.path)) ok = false;
     remaining -= e.size;
     if (worker.removal_progress)
       worker.removal_progress->OnProgress(ProgressCategory::removal_local, remaining, total, name, done, count - 1);
@@ -121,7 +120,7 @@ bool remove_installation(InstallerWorkerThread& worker) {
     result = delete_the_rest(env, worker, client);
     // The package folder empties only once the created items inside it are gone.
     for (const std::string& folder : busy)
-      if (::rmdir(folder.c_str()) != 0 && errno != ENOENT) entries = false;
+      if (!remove_folder(folder) && errno != ENOENT) entries = false;
     result = result && entries;
   }
   client.Close();
