@@ -1,0 +1,23 @@
+# tarvolo_windows_program(TARGET [TOOLKIT_RESOURCES] [WINDOW])
+# On Windows: the program's manifest (today's controls, UTF-8 narrow strings, sharp text on
+# high-resolution screens, runs as the user), the toolkit's own resources for a program with
+# windows, and the window subsystem (no console beside it) for WINDOW. Elsewhere nothing.
+function(tarvolo_windows_program target)
+  if(NOT WIN32)
+    return()
+  endif()
+  cmake_parse_arguments(P "TOOLKIT_RESOURCES;WINDOW" "" "" ${ARGN})
+  set(TARVOLO_MANIFEST ${PROJECT_SOURCE_DIR}/cmake/windows/program.manifest)
+  set(TARVOLO_RC_EXTRA "")
+  set(TARVOLO_RC_EXTRA_NOTE "")
+  if(P_TOOLKIT_RESOURCES)
+    set(TARVOLO_RC_EXTRA "#define wxUSE_NO_MANIFEST 1\n#include \"wx/msw/wx.rc\"")
+    set(TARVOLO_RC_EXTRA_NOTE ", and the toolkit's cursors and bitmaps without its manifest")
+  endif()
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/program.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+  if(P_WINDOW)
+    set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
+  endif()
+endfunction()
