@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <type_traits>
 
 #include "transfer/encoders.h"
 #include "transfer/ftp_error_text.h"
@@ -22,6 +23,7 @@
 namespace tv {
 
 static_assert(CUploadSource::kReadAbort == CURL_READFUNC_ABORT);
+static_assert(std::is_same_v<curl_socket_t, Socket>, "the interrupt's sockets are the library's");
 
 bool transfer_result_is_final(int result, long response_code) {
     switch (result) {
@@ -102,9 +104,9 @@ struct ClientCallbacks {
     }
 
     static curl_socket_t open_socket(void* user, curlsocktype, curl_sockaddr* address) {
-        const int fd = static_cast<TransferInterrupt*>(user)->open_socket(
+        const Socket s = static_cast<TransferInterrupt*>(user)->open_socket(
             address->family, address->socktype, address->protocol);
-        return fd < 0 ? CURL_SOCKET_BAD : fd;
+        return s == no_socket ? CURL_SOCKET_BAD : s;
     }
 
     static int close_socket(void* user, curl_socket_t fd) {
@@ -172,6 +174,12 @@ void split_url(const std::string& url, std::string& origin, std::string& path) {
 // ---- Call -----------------------------------------------------------------
 
 namespace {
+
+// An https request is checked by the library against its default roots, which on Windows are
+// none: the system's are added.
+void use_system_roots(CURL* h) {
+    if (system_roots_needed()) curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &system_roots_setup);
+}
 
 // The handle is driven here rather than by curl_easy_perform, whose wait sleeps a whole second
 // whenever the library has neither a socket nor a timer to wait on. 7.88 is in that state
@@ -266,6 +274,7 @@ void CFTPClient::Call::common(const std::string& target, bool upload, bool carri
     curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, c.response_timeout);
     if (ftp && secure(h, carries_data && GetActiveMode()))
         curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
+    if (!ftp) use_system_roots(h);
     // A folder URL without a body request: login, CWD and the commands, no data connection.
     if (dir_only) curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     // The callback runs even while nothing arrives, which is what lets a cancel end a request
@@ -585,6 +594,7 @@ TransferResult CFTPClient::PostForm(const std::string& url, const CFormData& for
     curl_easy_setopt(h, CURLOPT_UPLOAD, 0L);
     curl_easy_setopt(h, CURLOPT_MIMEPOST, mime);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    use_system_roots(h);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, connect_timeout);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ClientCallbacks::write);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, this);

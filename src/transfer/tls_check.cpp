@@ -1,16 +1,18 @@
 #include "transfer/tls_check.h"
 
 #include <openssl/bio.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
-#include <arpa/inet.h>
-
 #include <cstdio>
+#include <vector>
 
+#include "platform/sockets.h"
+#include "platform/system_roots.h"
 #include "transfer/ftp_error_text.h"
 
 namespace tv {
@@ -57,9 +59,25 @@ CertificateInfo describe(X509* cert, const std::string& server) {
     return info;
 }
 
-bool is_ip_address(const std::string& host) {
-    unsigned char buf[16];
-    return inet_pton(AF_INET, host.c_str(), buf) == 1 || inet_pton(AF_INET6, host.c_str(), buf) == 1;
+// Read once and kept for the whole run: every connection gets a context of its own.
+const std::vector<X509*>& system_roots() {
+    static const std::vector<X509*> roots = [] {
+        std::vector<X509*> out;
+        ERR_set_mark();
+        for (const std::string& der : system_root_certificates()) {
+            const auto* p = reinterpret_cast<const unsigned char*>(der.data());
+            if (X509* cert = d2i_X509(nullptr, &p, long(der.size()))) out.push_back(cert);
+        }
+        // One that OpenSSL cannot read is left out, not reported with a later handshake.
+        ERR_pop_to_mark();
+        return out;
+    }();
+    return roots;
+}
+
+void add_system_roots(SSL_CTX* ctx) {
+    X509_STORE* store = SSL_CTX_get_cert_store(ctx);
+    for (X509* root : system_roots()) X509_STORE_add_cert(store, root);  // takes a reference
 }
 
 // Replaces OpenSSL's chain check for every handshake of the connection (control and data).
@@ -105,10 +123,21 @@ int tls_context_setup(void*, void* ssl_ctx, void* watch) {
         // The library's checks are off for a pinned server; ours needs the roots for a
         // certificate that is not the pinned one, and must be able to fail the handshake.
         SSL_CTX_set_default_verify_paths(ctx);
+        add_system_roots(ctx);
         if (!w->ca_file.empty()) SSL_CTX_load_verify_locations(ctx, w->ca_file.c_str(), nullptr);
         SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+    } else if (w->ca_file.empty()) {
+        // The library has loaded its default roots, which on Windows are none.
+        add_system_roots(ctx);
     }
     SSL_CTX_set_cert_verify_callback(ctx, &verify_certificate, w);
+    return 0;  // CURLE_OK
+}
+
+bool system_roots_needed() { return !system_roots().empty(); }
+
+int system_roots_setup(void*, void* ssl_ctx, void*) {
+    add_system_roots(static_cast<SSL_CTX*>(ssl_ctx));
     return 0;  // CURLE_OK
 }
 

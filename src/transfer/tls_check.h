@@ -30,4 +30,9 @@ struct TlsWatch {
 // CURLOPT_SSL_CTX_FUNCTION with the TlsWatch as its data.
 int tls_context_setup(void* curl, void* ssl_ctx, void* watch);
 
+// Whether the library's default roots lack the system's (Windows); then system_roots_setup,
+// as CURLOPT_SSL_CTX_FUNCTION, adds them for a request without a TlsWatch (https).
+bool system_roots_needed();
+int system_roots_setup(void* curl, void* ssl_ctx, void* unused);
+
 }  // namespace tv

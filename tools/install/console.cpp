@@ -1,13 +1,9 @@
 #include "console.h"
 
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <iostream>
 
 #include "engine/model/engine_codes.h"
+#include "platform/console.h"
 #include "platform/translate.h"
 
 namespace tvinstall {
@@ -22,7 +18,9 @@ std::string progress_bar(int per_mille, int width) {
 }
 
 Console::Console(Answers answers)
-    : answers_(answers), tty_out_(::isatty(STDOUT_FILENO)), tty_in_(::isatty(STDIN_FILENO)) {}
+    // A terminal that cannot redraw a line gets the plain lines a file gets.
+    : answers_(answers), tty_out_(tv::stdout_is_terminal() && tv::terminal_controls()),
+      tty_in_(tv::stdin_is_terminal()) {}
 
 void Console::end_line() {
   if (line_open_) out() << "\n" << std::flush;
@@ -69,27 +67,7 @@ bool Console::ask(const std::string& question) {
 }
 
 bool Console::read_password(const std::string& prompt, std::string& out) {
-  FILE* tty = std::fopen("/dev/tty", "r+");
-  if (!tty) return false;
-  const int fd = ::fileno(tty);
-  termios old{};
-  const bool can_hide = ::tcgetattr(fd, &old) == 0;
-  if (can_hide) {
-    termios quiet = old;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    ::tcsetattr(fd, TCSAFLUSH, &quiet);
-  }
-  std::fputs(prompt.c_str(), tty);
-  std::fflush(tty);
-  char buf[1024];
-  const bool got = std::fgets(buf, sizeof buf, tty) != nullptr;
-  if (can_hide) ::tcsetattr(fd, TCSAFLUSH, &old);
-  std::fputs("\n", tty);
-  std::fclose(tty);
-  if (!got) return false;
-  out = buf;
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return true;
+  return tv::read_hidden_line(prompt, out);
 }
 
 void Console::progress(const tv::ProgressView& v, bool force) {
@@ -113,9 +91,8 @@ void Console::progress_tty(const tv::ProgressView& v) {
     end_line();
     last_task_ = v.task;
   }
-  int width = 80;
-  winsize ws{};
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 20) width = ws.ws_col;
+  const int columns = tv::terminal_width();
+  const int width = columns > 20 ? columns : 80;
   std::string text = v.task;
   if (!v.step.empty()) text += ": " + v.step;
   // A step without figures (the clean-up, folder creation at its start) shows no bar.

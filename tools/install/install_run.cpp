@@ -1,7 +1,5 @@
 #include "install_run.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -10,6 +8,7 @@
 #include "engine/model/installation_chain_messages.h"
 #include "engine/chain/installation_chain_target.h"
 #include "engine/pages/done.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/translate.h"
 #include "transfer/encoders.h"
@@ -58,8 +57,7 @@ int InstallRun::fail(const std::string& text) {
 // of this run in the user's state folder, gone when the run ends; the log stays beside it, in
 // the state folder, unless --log-dir names another folder.
 InstallRun::Step InstallRun::open_package() {
-  struct stat st {};
-  if (::stat(o_.installer.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (tv::followed_path_kind(o_.installer) != tv::PathKind::file) {
     fail(tr("Installation file not found at:\n") + o_.installer);
     return Step::failed;
   }

@@ -1,28 +1,17 @@
 // tarvolo-install INSTALLER [options]: an unattended installation, locally or over FTP.
-#include <signal.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <iostream>
 
 #include "console.h"
 #include "install_run.h"
 #include "options.h"
+#include "platform/console.h"
 #include "platform/translate.h"
 
 namespace {
 
-std::atomic<int> interrupts{0};
-
 // First Ctrl-C: the run notices and rolls back. Second: stop at once.
-void on_interrupt(int) {
-  if (interrupts.fetch_add(1) >= 1) {
-    // Inside a signal handler: no lookup, only write().
-    static const char msg[] = "\nStopped.\n";
-    [[maybe_unused]] auto n = ::write(STDERR_FILENO, msg, sizeof msg - 1);
-    ::_exit(tvinstall::exit_cancelled);
-  }
-}
+std::atomic<int> interrupts{0};
 
 }  // namespace
 
@@ -37,12 +26,7 @@ int main(int argc, char** argv) {
     std::cout << tv::tr(tvinstall::usage());
     return tvinstall::exit_ok;
   }
-  struct sigaction sa {};
-  sa.sa_handler = on_interrupt;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // no restart: a prompt waiting for input gives up
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  tv::handle_interrupts(interrupts, tvinstall::exit_cancelled, "\nStopped.\n");
   tvinstall::Console console(options.answers);
   tvinstall::InstallRun run(options, console, interrupts);
   return run.run();

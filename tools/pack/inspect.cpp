@@ -5,9 +5,9 @@
 #include "package/locale_files.h"
 #include "package/package_info.h"
 #include "package/section_table.h"
+#include "platform/files.h"
 
 #include <openssl/evp.h>
-#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -137,8 +137,7 @@ void print_package(std::ostream& o, const tv::PackageInfo& p) {
 struct TempFolder {
     std::string path;
     TempFolder() {
-        std::string t = (fs::temp_directory_path() / "tarvolo-inspect-XXXXXX").string();
-        if (mkdtemp(t.data())) path = t;
+        path = tv::make_unique_folder(tv::temp_folder(), "tarvolo-inspect-");
     }
     ~TempFolder() {
         std::error_code ec;
@@ -149,8 +148,7 @@ struct TempFolder {
 }  // namespace
 
 int inspect(const std::string& path, std::ostream& out, std::ostream& err) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
+    if (tv::followed_path_kind(path) == tv::PathKind::missing) {
         err << "Installation file not found at:\n" << path << "\n";
         return 2;
     }

@@ -3,19 +3,17 @@
 #include "pack.h"
 
 #include <openssl/evp.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-namespace fs = std::filesystem;
+#include "platform/files.h"
+#include "platform/process.h"
 
-extern "C" char** environ;
+namespace fs = std::filesystem;
 
 namespace tvpack {
 
@@ -67,21 +65,17 @@ std::vector<ArchiveFile> collect_folder(const std::string& dir, const std::strin
 namespace {
 
 // A gettext catalog compiled from its .po with msgfmt (its format checks on), read back into
-// memory; false with msgfmt's complaint left on stderr.
+// memory; false with the complaint on stderr (msgfmt's, or why it could not start).
 bool compile_po(const std::string& po, std::string& mo) {
-    std::string out = (fs::temp_directory_path() / "tarvolo-pack-XXXXXX").string();
-    const int fd = ::mkstemp(out.data());
+    std::string out;
+    const int fd = tv::make_unique_file(tv::temp_folder(), "tarvolo-pack-", ".mo", out);
     if (fd < 0) return false;
-    ::close(fd);
-    char* argv[] = {const_cast<char*>("msgfmt"), const_cast<char*>("--check-format"),
-                    const_cast<char*>("-o"), out.data(), const_cast<char*>(po.c_str()), nullptr};
-    pid_t child;
-    int status = -1;
-    if (::posix_spawnp(&child, "msgfmt", nullptr, nullptr, argv, environ) == 0)
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
+    tv::close_file(fd);
+    std::string error;
+    const int status = tv::run_program({"msgfmt", "--check-format", "-o", out, po}, error);
+    if (status < 0) std::fprintf(stderr, "%s\n", error.c_str());
     const bool ok = status == 0 && read_file(out, mo);
-    ::unlink(out.c_str());
+    tv::remove_file(out);
     return ok;
 }
 
