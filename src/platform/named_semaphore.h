@@ -1,6 +1,8 @@
 #pragma once
 // The stub creates a named semaphore and waits for the driver's window to be up;
-// the driver only opens it, releases it once and closes it again.
+// the driver only opens it, releases it once and closes it again. A POSIX named
+// semaphore ("/tarvolo_semaphore"), or on Windows a semaphore object of this session
+// (OpenSemaphoreW, ReleaseSemaphore).
 #include <string>
 
 namespace tv {

@@ -1,14 +1,8 @@
 #include "platform/shell_open.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
-#include <thread>
 
-extern char** environ;
+#include "platform/shell_open_rules.h"
 
 namespace tv {
 
@@ -16,19 +10,9 @@ namespace {
 std::atomic<ShellOpen*> g_opener{nullptr};
 }  // namespace
 
-bool DesktopShellOpen::open(const std::string& target) {
-  if (target.empty() || target[0] == '-' || target.find_first_of("\r\n") != std::string::npos)
-    return false;
-  char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(target.c_str()), nullptr};
-  pid_t opener;
-  if (posix_spawnp(&opener, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
-  // Reaped aside, so that a browser that stays open never holds a window back.
-  std::thread([opener] {
-    int status;
-    while (::waitpid(opener, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
-  return true;
+bool shell_open_target_allowed(const std::string& target) {
+  // "-x" could be taken for an option by the opener; a line break could split what it reads.
+  return !target.empty() && target[0] != '-' && target.find_first_of("\r\n") == std::string::npos;
 }
 
 ShellOpen& shell_open() {

@@ -12,8 +12,9 @@ class ShellOpen {
   virtual bool open(const std::string& target) = 0;
 };
 
-// The desktop's opener ("xdg-open"), started without a shell and not waited for. A target
-// that could be read as an option, or that holds a line break, is refused.
+// The desktop's opener ("xdg-open"; on Windows the shell's "open" verb, ShellExecuteW), started
+// without a shell and not waited for. A target that could be read as an option, or that holds a
+// line break, is refused.
 class DesktopShellOpen : public ShellOpen {
  public:
   bool open(const std::string& target) override;

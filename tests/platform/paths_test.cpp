@@ -1,11 +1,7 @@
-// Where the programs keep their files: the state folder from the environment, and the private
-// per-run program folder below it.
+// The per-run program folder below the state folder, on every system (paths_posix_test.cpp and
+// paths_win_test.cpp test the state folder's place and what "private" means on each).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "platform/paths.h"
@@ -13,53 +9,11 @@
 
 namespace {
 
-// Sets (or unsets, with nullopt) an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) ::setenv(name, value->c_str(), 1);
-        else ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
+bool is_separator(char c) { return c == '/' || c == '\\'; }
 
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-unsigned mode_of(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return 0;
-    return st.st_mode & 07777;
-}
-
-TEST(StateFolder, XdgStateHomeElseTheHomesLocalState) {
-    struct Case {
-        std::optional<std::string> xdg;
-        std::string expected;
-    };
-    const Case cases[] = {
-        {std::string("/srv/state"), "/srv/state/tarvolo/"},
-        {std::string("/srv/state/"), "/srv/state/tarvolo/"},
-        // Unset, empty or relative: not a usable base folder.
-        {std::nullopt, "/home/ann/.local/state/tarvolo/"},
-        {std::string(""), "/home/ann/.local/state/tarvolo/"},
-        {std::string("relative/state"), "/home/ann/.local/state/tarvolo/"},
-    };
-    ScopedEnv home("HOME", "/home/ann");
-    for (const Case& c : cases) {
-        ScopedEnv xdg("XDG_STATE_HOME", c.xdg);
-        EXPECT_EQ(tv::state_folder(), c.expected) << c.xdg.value_or("(unset)");
-    }
-}
-
-TEST(ProgramFolder, PrivateNewAndOnePerRun) {
+TEST(ProgramFolder, NewAndOnePerRun) {
     tvtest::TempDir dir;
-    // Missing folders on the way are made private too.
+    // Missing folders on the way are made too.
     const std::string state = dir.file("state/tarvolo/");
     std::string error;
     const std::string a = tv::make_program_folder(state, error);
@@ -69,24 +23,30 @@ TEST(ProgramFolder, PrivateNewAndOnePerRun) {
     EXPECT_NE(a, b);
     for (const std::string& folder : {a, b}) {
         EXPECT_EQ(folder.rfind(state, 0), 0u) << folder;
-        EXPECT_EQ(folder.back(), '/');
-        EXPECT_EQ(folder.find('/', state.size()), folder.size() - 1) << "one level below: " << folder;
-        EXPECT_EQ(mode_of(folder), 0700u) << folder;
+        EXPECT_EQ(folder.back(), state.back()) << "ends in the state folder's separator: " << folder;
+        std::size_t separators = 0;
+        for (std::size_t i = state.size(); i < folder.size(); ++i) separators += is_separator(folder[i]);
+        EXPECT_EQ(separators, 1u) << "one level below: " << folder;
+        EXPECT_EQ(folder.compare(state.size(), 4, "run-"), 0) << folder;
     }
-    EXPECT_EQ(mode_of(dir.file("state/tarvolo")), 0700u);
-    EXPECT_EQ(mode_of(dir.file("state")), 0700u);
 }
 
-TEST(ProgramFolder, StateFolderThatIsALinkIsRefused) {
+TEST(ProgramFolder, StateFolderThatIsAFileIsRefused) {
     tvtest::TempDir dir;
-    tvtest::TempDir elsewhere;
-    ASSERT_EQ(::symlink(elsewhere.path().c_str(), dir.file("tarvolo").c_str()), 0);
+    dir.write("tarvolo", "a file");
     std::string error;
     EXPECT_EQ(tv::make_program_folder(dir.file("tarvolo/"), error), "");
     EXPECT_FALSE(error.empty());
-    tvtest::TempDir file_dir;
-    file_dir.write("tarvolo", "a file");
-    EXPECT_EQ(tv::make_program_folder(file_dir.file("tarvolo/"), error), "");
+    error.clear();
+    EXPECT_EQ(tv::make_program_folder("", error), "");
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(ProgramFolder, ProgramFolderIsUpToTheLastSeparator) {
+    EXPECT_EQ(tv::program_folder("/opt/tarvolo/tarvolo-driver"), "/opt/tarvolo/");
+    EXPECT_EQ(tv::program_folder("C:\\Program Files\\Tarvolo\\tarvolo-driver.exe"), "C:\\Program Files\\Tarvolo\\");
+    EXPECT_EQ(tv::program_folder("C:/mixed\\tarvolo-driver.exe"), "C:/mixed\\");
+    EXPECT_EQ(tv::program_folder("tarvolo-driver"), "./");
 }
 
 }  // namespace

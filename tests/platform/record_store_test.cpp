@@ -1,17 +1,18 @@
+// The record store through its interface only, the same on every system: files on POSIX,
+// the registry on Windows (record_store_posix_test.cpp and record_store_win_test.cpp test what
+// is particular to each).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "platform/record_store.h"
-#include "support/temp_dir.h"
+#include "support/temp_record_roots.h"
 
 namespace tv {
 namespace {
 
 class RecordStoreTest : public ::testing::Test {
 protected:
-    tvtest::TempDir dir;
-    RecordRoots roots{dir.file("user"), dir.file("machine")};
+    tvtest::TempRecordRoots temp;
+    const RecordRoots& roots = temp.roots();
 };
 
 TEST_F(RecordStoreTest, AwkwardNamesAndValuesRoundTrip) {
@@ -45,29 +46,6 @@ TEST_F(RecordStoreTest, AwkwardNamesAndValuesRoundTrip) {
     EXPECT_TRUE(other.sub_keys().empty()) << "a/b\\c.d is one key, not a path below \"a\"";
 }
 
-TEST_F(RecordStoreTest, MachineStoreIsFallbackAndReadOnly) {
-    {
-        RecordStore admin("Vendor", {"App"}, RecordRoots{roots.machine_dir, "/nonexistent"});
-        admin.set_path({"k"});
-        admin.write_text("shared", "machine");
-        admin.write_text("both", "machine");
-        admin.set_path({"machine-only-key"});
-        admin.write_text("x", "y");
-        ASSERT_TRUE(admin.flush());
-    }
-    std::string machine_before = dir.read("machine/Vendor/records");
-    RecordStore s("Vendor", {"App"}, roots);
-    s.set_path({"k"});
-    s.write_text("both", "user");
-    ASSERT_TRUE(s.flush());
-    EXPECT_EQ(s.read_text("both", ""), "user");
-    EXPECT_EQ(s.read_text("shared", ""), "machine");
-    s.set_path({});
-    EXPECT_EQ(s.sub_keys(), std::vector<std::string>{"k"});
-    EXPECT_FALSE(s.delete_sub_key("machine-only-key"));
-    EXPECT_EQ(dir.read("machine/Vendor/records"), machine_before);
-}
-
 TEST_F(RecordStoreTest, ConcurrentWritersLoseNothing) {
     RecordStore a("Vendor", {"App"}, roots), b("Vendor", {"App"}, roots);
     a.set_path({"from-a"});
@@ -98,33 +76,6 @@ TEST_F(RecordStoreTest, DeleteRemovesWholeSubtreeOnly) {
     EXPECT_TRUE(s.delete_sub_key("k"));
     EXPECT_EQ(s.sub_keys(), std::vector<std::string>{"k2"});
     ASSERT_TRUE(s.flush());
-}
-
-TEST_F(RecordStoreTest, UnwritableUserStoreReportsFailure) {
-    dir.write("blocker", "a file where the folder should be");
-    RecordStore s("Vendor", {"App"}, RecordRoots{dir.file("blocker"), roots.machine_dir});
-    s.write_text("v", "1");
-    EXPECT_FALSE(s.flush());
-}
-
-TEST(RecordRoots, EnvironmentOverrides) {
-    ::setenv("TARVOLO_RECORD_USER_DIR", "/tmp/u-root", 1);
-    ::setenv("TARVOLO_RECORD_MACHINE_DIR", "/tmp/m-root", 1);
-    RecordRoots r = RecordRoots::from_environment();
-    ::unsetenv("TARVOLO_RECORD_USER_DIR");
-    ::unsetenv("TARVOLO_RECORD_MACHINE_DIR");
-    EXPECT_EQ(r.user_dir, "/tmp/u-root");
-    EXPECT_EQ(r.machine_dir, "/tmp/m-root");
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    std::string saved = old ? old : "";
-    ::setenv("XDG_CONFIG_HOME", "/tmp/xdg", 1);
-    RecordRoots d = RecordRoots::from_environment();
-    if (old)
-        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else
-        ::unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(d.user_dir, "/tmp/xdg");
-    EXPECT_EQ(d.machine_dir, "/etc");
 }
 
 }  // namespace

@@ -1,21 +1,19 @@
 #include "support/temp_dir.h"
 
-#include <cstdlib>
+#include "platform/files.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <vector>
 
 namespace tvtest {
 
 TempDir::TempDir(const std::string& prefix) {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/" + prefix + "-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed for " + tmpl);
-    path_ = buf.data();
+    // $TMPDIR (else /tmp) on POSIX, the user's temporary folder on Windows; private to the user.
+    const std::string base = tv::temp_folder();
+    path_ = tv::make_unique_folder(base, prefix + "-");
+    if (path_.empty()) throw std::runtime_error("cannot make a folder " + prefix + "-* in " + base);
 }
 
 TempDir::~TempDir() {

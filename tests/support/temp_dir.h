@@ -3,7 +3,8 @@
 
 namespace tvtest {
 
-// A fresh folder under $TMPDIR (or /tmp), removed with its contents on destruction.
+// A fresh private folder under $TMPDIR (or /tmp; on Windows the user's temporary folder),
+// removed with its contents on destruction.
 class TempDir {
 public:
     explicit TempDir(const std::string& prefix = "tarvolo-test");
