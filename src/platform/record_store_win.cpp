@@ -165,8 +165,8 @@ void read_key(HKEY key, const KeyPath& path, RecordStore::Tree& tree, int depth)
             group[decode_name(from_wide(std::wstring(name.data(), name_size)), false)] = std::move(*value);
         ++i;
     }
-    // 512 levels is the registry's own limit; stop well before the stack could suffer.
-    if (depth > 600) return;
+    // The registry allows 512 levels; nothing deeper is read.
+    if (depth >= 512) return;
     std::vector<std::wstring> subs;
     std::vector<wchar_t> sub(sub_len + 2);
     for (DWORD i = 0;;) {
