@@ -245,7 +245,8 @@ TEST(Install, LocalIntoAFolderServedByTheWebServer) {
 // Pauses the installation once 6 MB are written, so that the test sees the page at work.
 void hold_mid_way(WizardPage_Actions* actions, tv::InstallContext& ctx, bool& held) {
   actions->report_seen = [&ctx, &held](const tv::ChainEvent& e) {
-    if (!held && e.kind == tv::ChainEvent::progress && e.report.overall_done > (6 << 20)) {
+    const auto* p = std::get_if<tv::ProgressReport>(&e.what);
+    if (!held && p && p->overall_done > (6 << 20)) {
       ctx.tasks().request_pause();
       held = true;
     }
@@ -265,8 +266,8 @@ bool shows_latest(WizardPage_Actions* actions) {
 void record_removal_statuses(WizardPage_Actions* actions, MyWizard& wizard,
                              std::vector<tv::Status>& statuses) {
   actions->report_seen = [&wizard, &statuses](const tv::ChainEvent& e) {
-    if (e.kind == tv::ChainEvent::status && wizard.frame().rollback_active())
-      statuses.push_back(e.state);
+    const auto* s = std::get_if<tv::StatusReport>(&e.what);
+    if (s && wizard.frame().rollback_active()) statuses.push_back(s->code);
   };
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The page on which the installation happens: a window over tv::InstallationChain. Entering it
-// starts the chain; the engine's reports go to the chain as they come, and the page redraws
-// from the chain's progress figures at most ~30 times a second, asks the chain's questions in
-// message boxes and moves on to the done page when the chain has finished.
+// starts the chain; the engine's reports go to the chain as they come, the newest progress
+// figures on the redraw timer, and the page redraws from the chain's view at most ~30 times a
+// second, asks the chain's questions in message boxes and moves on to the done page when the
+// chain has finished.
 #include <functional>
 #include <memory>
 
