@@ -74,7 +74,10 @@ class Tool : public ::testing::Test {
   // Synthetic reports of the running task.
   ChainEvent report(ChainReport what) const { return {tool.task(), {}, std::move(what)}; }
   ChainEvent error_report(int code, const std::string& text) const {
-    return report(ErrorReport{static_cast<ErrorCode>(code), text});
+    ErrorReport r;
+    r.code = static_cast<ErrorCode>(code);
+    r.text = text;
+    return report(r);
   }
   ChainEvent done_report(int code, const std::string& text = "") const {
     return report(DoneReport{static_cast<Completion>(code), text});
