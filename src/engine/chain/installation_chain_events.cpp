@@ -11,6 +11,12 @@ void ChainEventQueue::set_wake(std::function<void()> wake) {
   lock_.release();
 }
 
+void ChainEventQueue::set_tap(std::function<void(const ChainEvent&)> tap) {
+  lock_.acquire();
+  tap_ = std::move(tap);
+  lock_.release();
+}
+
 namespace {
 
 // The reports a front end may act on at once, before the task's end: they carry its findings
@@ -29,8 +35,14 @@ void ChainEventQueue::push(ChainEvent e) {
   if (carries_findings(e.what))
     if (const TaskFindings* found = current_findings()) e.findings = *found;
   std::function<void()> wake;
+  std::function<void(const ChainEvent&)> tap;
+  std::optional<ChainEvent> tapped;
   std::ptrdiff_t queued = 0;
   lock_.acquire();
+  if (tap_) {
+    tap = tap_;
+    tapped = e;
+  }
   if (e.is<ProgressReport>()) {
     progress_ = std::move(e);
   } else {
@@ -47,6 +59,7 @@ void ChainEventQueue::push(ChainEvent e) {
   lock_.release();
   if (queued > 0) queued_.release(queued);
   if (wake) wake();
+  if (tap) tap(*tapped);
 }
 
 bool ChainEventQueue::drain(std::vector<ChainEvent>& out) {

@@ -104,6 +104,9 @@ class ChainEventQueue : public EngineListener,
   // batch, which a window turns into one call on its own thread that drains the queue. A
   // progress report alone wakes nobody.
   void set_wake(std::function<void()> wake);
+  // Called on the reporting thread with each report once it is queued: a test holds a task
+  // at a chosen report with it (the front end sees progress only when it pulls).
+  void set_tap(std::function<void(const ChainEvent&)> tap);
   // Takes every queued event at once, then the waiting progress report, never waiting; false
   // when there was none.
   bool drain(std::vector<ChainEvent>& out);
@@ -118,6 +121,7 @@ class ChainEventQueue : public EngineListener,
 
  private:
   std::function<void()> wake_;
+  std::function<void(const ChainEvent&)> tap_;
   std::counting_semaphore<1> lock_{1};
   std::counting_semaphore<> queued_{0};  // gate: one release per queued event
   std::deque<ChainEvent> events_;
