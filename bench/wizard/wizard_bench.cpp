@@ -120,13 +120,13 @@ TEST(WizardBench, UploadOfManySmallFiles) {
     actions->report_seen = [&](const tv::ChainEvent& e) {
       if (uploading && !uploaded)
         windows.insert(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - upload_start).count() / 33);
-      if (!uploading && e.kind == tv::ChainEvent::progress) {
+      if (!uploading && e.is<tv::ProgressReport>()) {
         uploading = true;
         upload_start = Clock::now();
         redraws_at_start = actions->redraws();
         reports_at_start = actions->reports();
         probe.begin(env_int("BENCH_PROBE_MS", 5));
-      } else if (uploading && !uploaded && e.kind == tv::ChainEvent::done) {
+      } else if (uploading && !uploaded && e.is<tv::DoneReport>()) {
         uploaded = true;
         upload_end = Clock::now();
         probe.Stop();

@@ -314,21 +314,17 @@ TEST_F(Chain, StaleReportsAreIgnoredAndASilentEndIsNoticed) {
   chain.start();
   const TaskId first = target.last_id;
   chain.on_error(error::connections_refused, "421 Too many connections", false, false, -1);
-  ChainEvent late;
-  late.kind = ChainEvent::error;
-  late.error_code = error::upload;
-  late.text = "broken pipe";
-  late.task = first;
+  ErrorReport broken;
+  broken.code = error::upload;
+  broken.text = "broken pipe";
+  ChainEvent late{first, {}, broken};
   deliver(chain, late);  // the cancelled upload's own failure: no retry question
   EXPECT_TRUE(person.shown.empty());
-  ChainEvent ended;
-  ended.kind = ChainEvent::ended;
-  ended.task = first;
+  ChainEvent ended{first, {}, EndedReport{}};
   deliver(chain, ended);
   const TaskId second = target.last_id;
   EXPECT_NE(second, first);
-  late.kind = ChainEvent::done;
-  late.completion = done::package_uploaded;
+  late.what = DoneReport{done::package_uploaded, ""};
   deliver(chain, late);  // still the old task: the new upload is not done
   EXPECT_FALSE(target.uploaded);
   EXPECT_FALSE(chain.stalled());

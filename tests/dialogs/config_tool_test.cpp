@@ -43,8 +43,7 @@ class Tool : public ::testing::Test {
     const TaskId task = t.task();
     while (queue.pop(e, std::chrono::seconds(30))) {
       // A success is acted on at once, a failure when its task has ended.
-      const bool result = e.task == task &&
-                          (e.kind == ChainEvent::done || e.kind == ChainEvent::ended);
+      const bool result = e.task == task && (e.is<DoneReport>() || e.is<EndedReport>());
       rig.ctx->apply(e.findings);  // as the windows do before acting on a report
       ConfigTool::Step s = t.on_event(e);
       if (result) return s;
@@ -72,15 +71,16 @@ class Tool : public ::testing::Test {
     for (const auto& r : tool.rows()) out.push_back(config_row_state_word(r.state));
     return out;
   }
-  // A synthetic report of the running task.
-  ChainEvent report(ChainEvent::Kind kind, int code, const std::string& text = "") const {
-    ChainEvent e;
-    e.kind = kind;
-    e.task = tool.task();
-    e.completion = static_cast<Completion>(code);
-    e.error_code = static_cast<ErrorCode>(code);
-    e.text = text;
-    return e;
+  // Synthetic reports of the running task.
+  ChainEvent report(ChainReport what) const { return {tool.task(), {}, std::move(what)}; }
+  ChainEvent error_report(int code, const std::string& text) const {
+    ErrorReport r;
+    r.code = static_cast<ErrorCode>(code);
+    r.text = text;
+    return report(r);
+  }
+  ChainEvent done_report(int code, const std::string& text = "") const {
+    return report(DoneReport{static_cast<Completion>(code), text});
   }
   bool saved_configured_step() const {
     RecordStore store("Veltrax", {"Tarvolo", "5", "Shop"}, roots);
@@ -337,11 +337,11 @@ TEST_F(Tool, FailuresAskAndRestartTheRightTask) {
     // The real task's own reports are dropped: this one failed.
     ASSERT_TRUE(queue.pop(e, std::chrono::seconds(30)));
     const TaskId failed = tool.task();
-    ConfigTool::Step s = tool.on_event(report(ChainEvent::error, c.code, "It broke."));
+    ConfigTool::Step s = tool.on_event(error_report(c.code, "It broke."));
     // Asked once the task has ended, not before.
     EXPECT_EQ(s.ask, Ask::none) << c.name;
     EXPECT_TRUE(tool.busy()) << c.name;
-    s = tool.on_event(report(ChainEvent::ended, 0));
+    s = tool.on_event(report(EndedReport{}));
     EXPECT_EQ(s.ask, c.ask) << c.name;
     if (c.ask == Ask::retry) {
       EXPECT_EQ(s.question, "It broke.\n\nRetry?") << c.name;
@@ -358,9 +358,11 @@ TEST_F(Tool, FailuresAskAndRestartTheRightTask) {
         continue;
       }
       tool.on_event(e);
-      if (e.kind == ChainEvent::done && e.task == restarted) break;
+      if (e.is<DoneReport>() && e.task == restarted) break;
     }
-    EXPECT_EQ(e.completion, c.restarted) << c.name;
+    const auto* done = std::get_if<DoneReport>(&e.what);
+    ASSERT_NE(done, nullptr) << c.name;
+    EXPECT_EQ(done->code, c.restarted) << c.name;
     if (c.ask == Ask::ftp_password) {
       EXPECT_EQ(rig.ctx->settings().ftp_password, "new pw");
     }
@@ -370,8 +372,8 @@ TEST_F(Tool, FailuresAskAndRestartTheRightTask) {
     tool.start();
     ChainEvent e;
     ASSERT_TRUE(queue.pop(e, std::chrono::seconds(30)));
-    tool.on_event(report(ChainEvent::error, code, "x"));
-    tool.on_event(report(ChainEvent::ended, 0));
+    tool.on_event(error_report(code, "x"));
+    tool.on_event(report(EndedReport{}));
     const ConfigTool::Step s = code == 9 ? tool.retry_answered(false) : tool.login_answered(false, "");
     EXPECT_TRUE(s.end);
     EXPECT_FALSE(s.end_ok);
@@ -385,11 +387,11 @@ TEST_F(Tool, SeveralFailuresOfOneSaveGiveOneQuestion) {
   read();
   tool.apply();
   const TaskId task = tool.task();
-  EXPECT_EQ(tool.on_event(report(ChainEvent::error, 10, "First.")).ask, Ask::none);
-  EXPECT_EQ(tool.on_event(report(ChainEvent::error, 10, "Second.")).ask, Ask::none);
+  EXPECT_EQ(tool.on_event(error_report(10, "First.")).ask, Ask::none);
+  EXPECT_EQ(tool.on_event(error_report(10, "Second.")).ask, Ask::none);
   // The task's own success report, had it sent one, changes nothing now.
-  EXPECT_EQ(tool.on_event(report(ChainEvent::done, 10)).ask, Ask::none);
-  const ConfigTool::Step s = tool.on_event(report(ChainEvent::ended, 0));
+  EXPECT_EQ(tool.on_event(done_report(10)).ask, Ask::none);
+  const ConfigTool::Step s = tool.on_event(report(EndedReport{}));
   EXPECT_EQ(s.ask, Ask::retry);
   EXPECT_EQ(s.question, "First.\nSecond.\n\nRetry?");
   EXPECT_EQ(tool.task(), task);
@@ -401,7 +403,7 @@ TEST_F(Tool, SeveralFailuresOfOneSaveGiveOneQuestion) {
 TEST_F(Tool, TaskEndingWithoutResultAsksToRetry) {
   read();
   tool.apply();
-  const ConfigTool::Step s = tool.on_event(report(ChainEvent::ended, 0));
+  const ConfigTool::Step s = tool.on_event(report(EndedReport{}));
   EXPECT_EQ(s.ask, Ask::retry);
   EXPECT_EQ(s.question, "The task ended without reporting its result.\n\nRetry?");
   drop_reports();
@@ -415,7 +417,7 @@ TEST_F(Tool, SaveReplyShownAndPostInstallPageOpened) {
   rig.ctx->set_interface_language("de");
   read();
   tool.apply();
-  const ConfigTool::Step s = tool.on_event(report(ChainEvent::done, 10, "Thank you."));
+  const ConfigTool::Step s = tool.on_event(done_report(10, "Thank you."));
   EXPECT_EQ(s.message, "Thank you.");
   EXPECT_EQ(s.open, std::vector<std::string>{"http://example.com/www/shop/install.php?locale=de"});
   EXPECT_EQ(s.focus, Focus::launch);

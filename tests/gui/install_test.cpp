@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <set>
 
@@ -242,14 +244,18 @@ TEST(Install, LocalIntoAFolderServedByTheWebServer) {
   EXPECT_TRUE(done->finished().post_install_page.empty()) << "the script has run already";
 }
 
-// Pauses the installation once 6 MB are written, so that the test sees the page at work.
-void hold_mid_way(WizardPage_Actions* actions, tv::InstallContext& ctx, bool& held) {
-  actions->report_seen = [&ctx, &held](const tv::ChainEvent& e) {
-    if (!held && e.kind == tv::ChainEvent::progress && e.report.overall_done > (6 << 20)) {
+// Pauses the installation once 6 MB are written, so that the test sees the page at work. On
+// the reporting thread (one of several connections may claim it): the page itself takes the
+// figures on its timer, by when a fast task may have finished.
+void hold_mid_way(WizardPage_Actions* actions, tv::InstallContext& ctx, std::atomic<bool>& held) {
+  auto claimed = std::make_shared<std::atomic<bool>>(false);
+  actions->report_queue().set_tap([&ctx, &held, claimed](const tv::ChainEvent& e) {
+    const auto* p = std::get_if<tv::ProgressReport>(&e.what);
+    if (p && p->overall_done > (6 << 20) && !claimed->exchange(true)) {
       ctx.tasks().request_pause();
       held = true;
     }
-  };
+  });
 }
 
 // The page shows the figures it has: its timer has drawn what the reports so far brought (the
@@ -265,8 +271,8 @@ bool shows_latest(WizardPage_Actions* actions) {
 void record_removal_statuses(WizardPage_Actions* actions, MyWizard& wizard,
                              std::vector<tv::Status>& statuses) {
   actions->report_seen = [&wizard, &statuses](const tv::ChainEvent& e) {
-    if (e.kind == tv::ChainEvent::status && wizard.frame().rollback_active())
-      statuses.push_back(e.state);
+    const auto* s = std::get_if<tv::StatusReport>(&e.what);
+    if (s && wizard.frame().rollback_active()) statuses.push_back(s->code);
   };
 }
 
@@ -325,7 +331,7 @@ TEST(Install, ActionsPageWhileFilesAreWritten) {
   for (wxGauge* g : {p->file_gauge, p->overall_gauge}) EXPECT_EQ(g->GetRange(), 1000);
 
   // Hold the task once a quarter of the files is written.
-  bool held = false;
+  std::atomic<bool> held = false;
   hold_mid_way(actions, rig.ctx(), held);
   rig.next();
   ASSERT_TRUE(wait_for([&] { return held || rig.shown() != PageId::actions; }, 60000));
@@ -380,7 +386,7 @@ TEST(Install, CancelOnTheActionsPageRemovesThePartialInstallation) {
   ASSERT_NO_FATAL_FAILURE(to_review(rig, folder, script));
   script.shown.clear();
   auto* actions = rig.page<WizardPage_Actions>(PageId::actions);
-  bool held = false;
+  std::atomic<bool> held = false;
   hold_mid_way(actions, rig.ctx(), held);
   rig.next();
   ASSERT_TRUE(wait_for([&] { return held || rig.shown() != PageId::actions; }, 60000));
@@ -582,7 +588,7 @@ TEST(Install, CancelDuringTheUploadLeavesTheServerAsItWas) {
     EXPECT_TRUE(fs::exists(ftp.root() + "/www/shop")) << "the account check made the package folder";
 
     auto* actions = t.rig().page<WizardPage_Actions>(PageId::actions);
-    bool held = false;
+    std::atomic<bool> held = false;
     hold_mid_way(actions, t.ctx(), held);
     DialogScript script;
     t.next();

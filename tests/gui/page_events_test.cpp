@@ -1,9 +1,12 @@
 // The adapter between a page and the engine: reports pushed from a worker thread arrive later,
 // on the main thread, in order, also when a handler asks the user in a modal loop meanwhile;
-// once the page's adapter is gone they go nowhere.
+// progress only when the page pulls it or ahead of a later report; once the page's adapter is
+// gone they go nowhere.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "engine/run/install_context.h"
@@ -29,13 +32,14 @@ TEST(PageEvents, ReportsArriveLaterOnTheMainThreadInOrder) {
   std::unique_ptr<PageEvents> events;
   events = std::make_unique<PageEvents>(t.ctx(), [&](const tv::ChainEvent& e) {
     all_on_main = all_on_main && wxIsMainThread();
-    seen.push_back(e.step);
-    if (e.step == Step::network) {
+    const Step step = std::get<tv::CheckStepReport>(e.what).step;
+    seen.push_back(step);
+    if (step == Step::network) {
       // A question in a modal loop, during which the worker reports again.
       report_from_worker(events->listener(), {Step::utility_file_1});
       drain();  // the modal loop hands its wake over
       nested_done = true;
-    } else if (e.step == Step::utility_file_1) {
+    } else if (step == Step::utility_file_1) {
       EXPECT_TRUE(nested_done) << "handled inside the earlier report's modal loop";
     }
   });
@@ -51,6 +55,34 @@ TEST(PageEvents, ReportsArriveLaterOnTheMainThreadInOrder) {
   report_from_worker(queue, {Step::utility_file_2});
   drain();
   EXPECT_EQ(seen.size(), 3u);
+}
+
+// Progress posts no wake: the page takes the newest figures when it pulls, or ahead of the
+// next report that does wake it.
+TEST(PageEvents, ProgressWaitsForThePull) {
+  TargetRig t;
+  std::vector<std::string> seen;
+  PageEvents events(t.ctx(), [&](const tv::ChainEvent& e) {
+    if (const auto* p = std::get_if<tv::ProgressReport>(&e.what)) seen.push_back(p->file_name);
+    if (e.is<tv::CheckStepReport>()) seen.push_back("step");
+  });
+  tv::ChainEventQueue& queue = events.listener();
+  auto progress = [&queue](const std::string& name) {
+    std::thread([&queue, name] {
+      queue.OnProgress(tv::ProgressCategory::upload, 1, 1, 2, 2, 1, name, 0, 1);
+    }).join();
+  };
+  progress("a.php");
+  progress("b.php");
+  drain();
+  EXPECT_TRUE(seen.empty()) << "nothing posted for progress alone";
+  events.drain_now();
+  EXPECT_EQ(seen, (std::vector<std::string>{"b.php"}));
+
+  progress("c.php");
+  report_from_worker(queue, {Step::network});
+  ASSERT_TRUE(wait_for([&] { return seen.size() == 3; }, 5000));
+  EXPECT_EQ(seen, (std::vector<std::string>{"b.php", "c.php", "step"}));
 }
 
 }  // namespace

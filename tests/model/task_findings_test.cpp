@@ -93,7 +93,7 @@ class Findings : public ::testing::Test {
     ChainEvent e;
     while (queue.pop(e, 20s)) {
       out.push_back(e);
-      if (e.kind == ChainEvent::ended) break;
+      if (e.is<EndedReport>()) break;
     }
     return out;
   }
@@ -145,12 +145,13 @@ TEST_F(Findings, TaskFindingsArriveInTheEndedReportAndTheContextWaitsForApply) {
   const std::vector<ChainEvent> reports = reports_until_ended(queue);
   ASSERT_FALSE(reports.empty());
   const ChainEvent& ended = reports.back();
-  ASSERT_EQ(ended.kind, ChainEvent::ended);
-  EXPECT_EQ(ended.ended_task, EngineTask::run_post_install);
+  const auto* end = std::get_if<EndedReport>(&ended.what);
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(end->kind, EngineTask::run_post_install);
   ASSERT_TRUE(ended.findings.post_install_script_run.has_value());
   EXPECT_TRUE(*ended.findings.post_install_script_run);
   // The completion, acted on before the end, carries them too.
-  ASSERT_EQ(reports.front().kind, ChainEvent::done);
+  ASSERT_TRUE(reports.front().is<DoneReport>());
   EXPECT_EQ(reports.front().findings.post_install_script_run, true);
 
   EXPECT_FALSE(ctx->step(Step::post_install_script));  // no worker wrote it
@@ -175,10 +176,10 @@ TEST_F(Findings, TasksStartFromWhatTheContextKnewWhenStarted) {
   ctx->caps = caps_with_upload();
   ASSERT_NE(start(seen_first), 0u);
   ctx->caps.upload_ok = 0;  // after the start: not the running task's business
-  ASSERT_EQ(reports_until_ended(queue).back().kind, ChainEvent::ended);
+  ASSERT_TRUE(reports_until_ended(queue).back().is<EndedReport>());
   EXPECT_EQ(seen_first.upload_ok, 1);
   ASSERT_NE(start(seen_second), 0u);
-  ASSERT_EQ(reports_until_ended(queue).back().kind, ChainEvent::ended);
+  ASSERT_TRUE(reports_until_ended(queue).back().is<EndedReport>());
   EXPECT_EQ(seen_second.upload_ok, 0);
 }
 
@@ -202,16 +203,16 @@ TEST(FindingsInReports, ResultReportsCarryWhatWasFoundSoFar) {
   ChainEvent e;
   while (queue.pop(e, 20s)) {
     got.push_back(e);
-    if (e.kind == ChainEvent::ended) break;
+    if (e.is<EndedReport>()) break;
   }
   ASSERT_EQ(got.size(), 3u);
-  EXPECT_EQ(got[0].kind, ChainEvent::check_step);
+  EXPECT_TRUE(got[0].is<CheckStepReport>());
   EXPECT_TRUE(got[0].findings.empty());
-  EXPECT_EQ(got[1].kind, ChainEvent::check_failed);
+  EXPECT_TRUE(got[1].is<CheckFailedReport>());
   ASSERT_TRUE(got[1].findings.caps.has_value());
   EXPECT_EQ(got[1].findings.caps->upload_ok, 1);
   EXPECT_FALSE(got[1].findings.http_url.has_value());
-  EXPECT_EQ(got[2].kind, ChainEvent::ended);
+  EXPECT_TRUE(got[2].is<EndedReport>());
   EXPECT_TRUE(got[2].findings.caps.has_value());
   EXPECT_EQ(got[2].findings.http_url, "http://h/");
 }

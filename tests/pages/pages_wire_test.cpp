@@ -61,7 +61,8 @@ struct Front {
   bool removal_result() {
     ChainEvent e;
     for (int i = 0; i < 600; ++i)
-      if (pop(e, 100ms) && e.kind == ChainEvent::removal_done) return e.ok;
+      if (pop(e, 100ms))
+        if (const auto* r = std::get_if<RemovalDoneReport>(&e.what)) return r->removed;
     ADD_FAILURE() << "no removal result";
     return false;
   }

@@ -112,7 +112,7 @@ InstallRun::Wait InstallRun::next_event(ChainEvent& e, tv::TaskId task) {
     if (!pop_event(e)) continue;
     if (task == 0) return Wait::event;
     if (e.task != task) continue;  // a task left behind earlier
-    return e.kind == ChainEvent::ended ? Wait::stuck : Wait::event;
+    return e.is<tv::EndedReport>() ? Wait::stuck : Wait::event;
   }
 }
 
@@ -122,7 +122,7 @@ void InstallRun::abort_task(tv::TaskId task) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   ChainEvent e;
   while (std::chrono::steady_clock::now() < end)
-    if (pop_event(e) && e.kind == ChainEvent::ended && e.task == task)
+    if (pop_event(e) && e.is<tv::EndedReport>() && e.task == task)
       return;
 }
 
@@ -177,7 +177,7 @@ InstallRun::Step InstallRun::install() {
         break;
       case Wait::event:
         // A completion resets the gauges: show the figures it completed first.
-        if (e.kind == ChainEvent::done) {
+        if (e.is<tv::DoneReport>()) {
           if (chain.view().overall_gauge > 0) console_.progress(chain.view(), true);
           const std::string task = chain.view().task;
           tv::deliver(chain, e);
@@ -191,8 +191,8 @@ InstallRun::Step InstallRun::install() {
               tr("The installation stopped: a task ended without reporting its result."));
           return Step::failed;
         }
-        if (e.kind != ChainEvent::ended && e.kind != ChainEvent::paused)
-          console_.progress(chain.view(), e.kind != ChainEvent::progress);
+        if (!e.is<tv::EndedReport>() && !e.is<tv::PausedReport>())
+          console_.progress(chain.view(), !e.is<tv::ProgressReport>());
         break;
     }
   }
@@ -240,16 +240,16 @@ int InstallRun::rollback(bool cancelled) {
     while (!over) {
       // Further Ctrl-C presses end the process in the signal handler.
       if (!pop_event(e) || e.task != removal) continue;
-      if (e.kind == ChainEvent::ended) break;
+      if (e.is<tv::EndedReport>()) break;
       const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::steady_clock::now().time_since_epoch()).count();
-      if (e.kind == ChainEvent::status) progress.status(e.state, now);
-      if (e.kind == ChainEvent::progress) progress.progress(e.report, now);
-      if (e.kind == ChainEvent::removal_done) {
-        result = e.ok;
+      if (const auto* s = std::get_if<tv::StatusReport>(&e.what)) progress.status(s->code, now);
+      if (const auto* p = std::get_if<tv::ProgressReport>(&e.what)) progress.progress(*p, now);
+      if (const auto* r = std::get_if<tv::RemovalDoneReport>(&e.what)) {
+        result = r->removed;
         over = true;
       }
-      console_.progress(progress.view(), e.kind != ChainEvent::progress);
+      console_.progress(progress.view(), !e.is<tv::ProgressReport>());
     }
   }
   console_.end_line();

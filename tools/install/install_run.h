@@ -64,7 +64,8 @@ class InstallRun {
 
   // The next event of `task` (of any task when 0); stuck when that task has ended.
   Wait next_event(tv::ChainEvent& e, tv::TaskId task = 0);
-  // The queue's next event, with what its task found applied to the context first.
+  // The queue's next event (the newest progress when nothing else came for a moment), with
+  // what its task found applied to the context first.
   bool pop_event(tv::ChainEvent& e);
   // Cancels the task and waits (bounded) on the queue for its end, dropping what it reported.
   void abort_task(tv::TaskId task);

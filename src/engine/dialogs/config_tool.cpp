@@ -246,34 +246,34 @@ ConfigTool::Step ConfigTool::end(bool ok) {
 // failed one, and a retry (or the end of the tool) must not overlap with it.
 ConfigTool::Step ConfigTool::on_event(const ChainEvent& e) {
   if (task_ == 0 || e.task != task_ || !busy()) return {};
-  switch (e.kind) {
-    case ChainEvent::done:
-      if (e.completion != Completion::config_read && e.completion != Completion::config_saved)
-        return {};
-      if (failure_) return {};  // not after a failure (a task reports one or the other)
-      result_seen_ = true;
-      return done(e.completion, e.text);
-    case ChainEvent::error:
-      result_seen_ = true;
-      if (!failure_) {
-        failure_ = true;
-        failure_code_ = e.error_code;
-        failure_text_ = e.text;
-      } else if (!e.text.empty()) {
-        failure_text_ += (failure_text_.empty() ? "" : "\n") + e.text;
-      }
-      return {};
-    case ChainEvent::ended:
-      if (failure_) {
-        failure_ = false;
-        return failed(failure_code_, failure_text_);
-      }
-      // A task that stopped without its result (it cannot, short of a fault): ask as for a failure.
-      if (result_seen_) return {};
-      return failed(last_was_save_ ? ErrorCode::config_save : ErrorCode::config_retrieve,
-                    tr("The task ended without reporting its result."));
-    default: return {};
+  if (const auto* d = std::get_if<DoneReport>(&e.what)) {
+    if (d->code != Completion::config_read && d->code != Completion::config_saved) return {};
+    if (failure_) return {};  // not after a failure (a task reports one or the other)
+    result_seen_ = true;
+    return done(d->code, d->text);
   }
+  if (const auto* r = std::get_if<ErrorReport>(&e.what)) {
+    result_seen_ = true;
+    if (!failure_) {
+      failure_ = true;
+      failure_code_ = r->code;
+      failure_text_ = r->text;
+    } else if (!r->text.empty()) {
+      failure_text_ += (failure_text_.empty() ? "" : "\n") + r->text;
+    }
+    return {};
+  }
+  if (e.is<EndedReport>()) {
+    if (failure_) {
+      failure_ = false;
+      return failed(failure_code_, failure_text_);
+    }
+    // A task that stopped without its result (it cannot, short of a fault): ask as for a failure.
+    if (result_seen_) return {};
+    return failed(last_was_save_ ? ErrorCode::config_save : ErrorCode::config_retrieve,
+                  tr("The task ended without reporting its result."));
+  }
+  return {};
 }
 
 ConfigTool::Step ConfigTool::done(Completion code, const std::string& text) {

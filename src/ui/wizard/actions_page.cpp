@@ -158,8 +158,8 @@ void WizardPage_Actions::shown() {
   redraw_timer_.Start(redraw_ms);
 }
 
-// Every report goes to the chain at once (constant work each); the display follows on the
-// timer, from the latest figures.
+// Every report goes to the chain at once (constant work each); the progress figures wait in
+// the queue's slot until the timer pulls them, and the display follows from the latest.
 void WizardPage_Actions::on_report(const tv::ChainEvent& e) {
   if (!chain_) return;
   ++reports_;
@@ -167,8 +167,8 @@ void WizardPage_Actions::on_report(const tv::ChainEvent& e) {
   if (wizard_->frame().rollback_active()) {
     // Cancel stopped the chain; what the removal does is shown instead.
     const int64_t now = wxGetLocalTimeMillis().GetValue();
-    if (e.kind == tv::ChainEvent::status) removal_.status(e.state, now);
-    else if (e.kind == tv::ChainEvent::progress) removal_.progress(e.report, now);
+    if (const auto* s = std::get_if<tv::StatusReport>(&e.what)) removal_.status(s->code, now);
+    else if (const auto* p = std::get_if<tv::ProgressReport>(&e.what)) removal_.progress(*p, now);
     else return;
     removal_seen_ = true;
     if (removal_.view().cancel_enabled) wizard_->cancel_button()->Enable();

@@ -1,8 +1,9 @@
 #pragma once
 // The page on which the installation happens: a window over tv::InstallationChain. Entering it
-// starts the chain; the engine's reports go to the chain as they come, and the page redraws
-// from the chain's progress figures at most ~30 times a second, asks the chain's questions in
-// message boxes and moves on to the done page when the chain has finished.
+// starts the chain; the engine's reports go to the chain as they come, the newest progress
+// figures on the redraw timer, and the page redraws from the chain's view at most ~30 times a
+// second, asks the chain's questions in message boxes and moves on to the done page when the
+// chain has finished.
 #include <functional>
 #include <memory>
 
@@ -50,8 +51,10 @@ class WizardPage_Actions : public WizardChainPage {
   // Redraws since the page was shown (tests check that a flood of reports is coalesced).
   int redraws() const { return redraws_; }
   int reports() const { return reports_; }
-  // Sees every report before the chain does (tests hold the task at a chosen point).
+  // Sees every report before the chain does.
   std::function<void(const tv::ChainEvent&)> report_seen;
+  // The queue the page's tasks report into (tests tap it to hold a task at a chosen report).
+  tv::ChainEventQueue& report_queue() { return events_.listener(); }
   // The last figures shown.
   const tv::ProgressView& shown_view() const { return shown_; }
   // The figures the next redraw shows: the removal's once Cancel has started one, else the

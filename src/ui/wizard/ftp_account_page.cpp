@@ -260,7 +260,7 @@ void WizardPage_FTP_Account::stop_listening() {
 }
 
 void WizardPage_FTP_Account::act_on(const tv::ChainEvent& e) {
-  if (removal_ != 0 && e.task == removal_ && e.kind == tv::ChainEvent::removal_done) {
+  if (removal_ != 0 && e.task == removal_ && e.is<tv::RemovalDoneReport>()) {
     removal_ = 0;
     const tv::FtpAccount::Decision d = core_.removal_done();
     if (d.what == Leave::start_checks)
@@ -270,8 +270,7 @@ void WizardPage_FTP_Account::act_on(const tv::ChainEvent& e) {
     return;
   }
   if (check_ == 0 || e.task != check_) return;
-  handle(e.kind == tv::ChainEvent::ended ? core_.check().on_task_ended()
-                                         : tv::feed(core_.check(), e));
+  handle(e.is<tv::EndedReport>() ? core_.check().on_task_ended() : tv::feed(core_.check(), e));
 }
 
 void WizardPage_FTP_Account::handle(const tv::AccountCheck::Decision& d) {

@@ -156,7 +156,7 @@ void WizardPage_HTTP::start_test() {
 
 void WizardPage_HTTP::on_report(const tv::ChainEvent& e) {
   if (test_ != 0 && e.task == test_)
-    handle(e.kind == tv::ChainEvent::ended ? core_.test().on_task_ended() : tv::feed(core_.test(), e));
+    handle(e.is<tv::EndedReport>() ? core_.test().on_task_ended() : tv::feed(core_.test(), e));
   if (report_handled) report_handled(e);
 }
 

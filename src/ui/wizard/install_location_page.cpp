@@ -143,8 +143,7 @@ void WizardPage_Install_Loc::start_check() {
 
 void WizardPage_Install_Loc::on_report(const tv::ChainEvent& e) {
   if (task_ == 0 || e.task != task_) return;
-  handle(e.kind == tv::ChainEvent::ended ? core_.check().on_task_ended()
-                                         : tv::feed(core_.check(), e));
+  handle(e.is<tv::EndedReport>() ? core_.check().on_task_ended() : tv::feed(core_.check(), e));
 }
 
 void WizardPage_Install_Loc::handle(const tv::AccountCheck::Decision& d) {
