@@ -1,16 +1,28 @@
 # tarvolo_add_test(NAME LABELS <labels...> SOURCES <files...> LIBS <targets...>
-#                  [TIMEOUT seconds] [RESOURCE_LOCK name])
+#                  [POSIX_SOURCES <files...>] [TIMEOUT seconds] [RESOURCE_LOCK name])
 # One GoogleTest program; each test case becomes a ctest test carrying the labels. Tests that
 # share a RESOURCE_LOCK (a fixed system name, such as the stub's semaphore) never run at once.
-# With TARVOLO_TSAN only programs labelled "tsan" are built.
+# With TARVOLO_TSAN only programs labelled "tsan" are built. POSIX_SOURCES are left out of the
+# Windows build: they test POSIX behaviour or start Linux programs (fork, msgfmt, servers).
 include(GoogleTest)
 find_package(GTest REQUIRED)
 function(tarvolo_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT;RESOURCE_LOCK" "LABELS;SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;RESOURCE_LOCK" "LABELS;SOURCES;POSIX_SOURCES;LIBS" ${ARGN})
+  if(NOT WIN32)
+    list(APPEND T_SOURCES ${T_POSIX_SOURCES})
+  endif()
+  if(NOT T_SOURCES)
+    return()
+  endif()
   # The sanitizer build still defines the other test programs (so that folder scripts can
   # refer to them) but neither builds nor registers them.
   set(skip OFF)
   if(TARVOLO_TSAN AND NOT "tsan" IN_LIST T_LABELS)
+    set(skip ON)
+  endif()
+  # The Windows build has unit tests only so far: the servers of the integration tests and
+  # the windows' virtual screen are Linux programs, which a test under wine cannot watch.
+  if(WIN32 AND NOT "unit" IN_LIST T_LABELS)
     set(skip ON)
   endif()
   if(NOT T_TIMEOUT)

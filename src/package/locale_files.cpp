@@ -10,9 +10,10 @@
 namespace tv {
 
 bool make_parent_folders(const std::string& path, const std::string& base) {
-    std::string p = path;
+    std::string p = path, b = base;
     std::replace(p.begin(), p.end(), '\\', '/');
-    if (p.compare(0, base.size(), base) != 0) return false;
+    std::replace(b.begin(), b.end(), '\\', '/');  // a Windows base is written either way
+    if (p.compare(0, b.size(), b) != 0) return false;
     std::string rel = p.substr(base.size());
     while (!rel.empty() && rel[0] == '/') rel.erase(0, 1);
     size_t last = rel.rfind('/');

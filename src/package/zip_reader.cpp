@@ -25,6 +25,12 @@ namespace {
 // Callers walk one ZIP section at a time; the claim keeps that rule visible.
 std::atomic<bool> g_zip_open{false};
 
+bool is_ascii(const std::string& s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
 // The section seen as a file of its own: positions are relative to its start, and reads stop
 // at its end.
 class SectionFile {
@@ -177,8 +183,12 @@ public:
                 return end();
             }
             const char* name = archive_entry_pathname(ae);
+            // Where libarchive turns names into the system's code page (Windows), a name beyond
+            // ASCII comes back in other bytes: then the place and size vouch for the entry.
             const bool same = next_index_ < dir_entries_.size() &&
-                              (name ? dir_entries_[next_index_].name == name : rc == ARCHIVE_WARN) &&
+                              (name ? dir_entries_[next_index_].name == name ||
+                                          !is_ascii(dir_entries_[next_index_].name)
+                                    : rc == ARCHIVE_WARN) &&
                               (!archive_entry_size_is_set(ae) || archive_entry_size(ae) == dir_entries_[next_index_].size);
             if (!same) {
                 set_damage(std::string("ZIP directory entry \"") + (name ? name : "") + "\" out of place");

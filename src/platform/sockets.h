@@ -27,4 +27,8 @@ int close_socket(Socket socket);
 // Whether `host` is an IPv4 or IPv6 address in text form rather than a name.
 bool is_ip_address(const std::string& host);
 
+// A TCP socket listening on 127.0.0.1 at a free port, which `port` receives; no_socket when
+// none can be had.
+Socket listen_on_loopback(int& port);
+
 }  // namespace tv

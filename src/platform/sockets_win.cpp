@@ -28,4 +28,26 @@ bool is_ip_address(const std::string& host) {
   return ::inet_pton(AF_INET, host.c_str(), buf) == 1 || ::inet_pton(AF_INET6, host.c_str(), buf) == 1;
 }
 
+Socket listen_on_loopback(int& port) {
+  // A program may ask before anything else has started the socket library.
+  static const bool started = [] {
+    WSADATA data;
+    return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  if (!started) return no_socket;
+  const Socket s = open_socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (s == no_socket) return no_socket;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int len = sizeof a;
+  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(s, 8) != 0 ||
+      ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    ::closesocket(s);
+    return no_socket;
+  }
+  port = ntohs(a.sin_port);
+  return s;
+}
+
 }  // namespace tv

@@ -166,8 +166,10 @@ TEST_F(LocalInstall, RefusesNamesThatLeaveTheTarget) {
 
 TEST_F(LocalInstall, DoesNotWriteThroughAPlantedLink) {
   fs::create_directories(root / "target/shop");
-  fs::create_symlink(root / "sentinel", root / "target/shop/f.txt");
-  fs::create_directory_symlink(root, root / "target/shop/sub");
+  std::error_code ec;
+  fs::create_symlink(root / "sentinel", root / "target/shop/f.txt", ec);
+  if (!ec) fs::create_directory_symlink(root, root / "target/shop/sub", ec);
+  if (ec) GTEST_SKIP() << "this system makes no links here: " << ec.message();
   MemSource file({{"app/f.txt", "evil"}});
   EXPECT_FALSE(run(file));
   MemSource folder({{"app/sub/sentinel", "evil"}});
@@ -223,12 +225,18 @@ TEST_F(LocalInstall, UnwritableTargetAndUnreadableSectionAreReported) {
   settings.local_dir = (root / "plainfile").string();
   MemSource src({{"app/a.txt", "a"}});
   EXPECT_FALSE(run(src));
-  EXPECT_TRUE(listener.has("error 2 0 0 -1 The following error occured when creating a package "
-                           "folder:\nNot a directory"));
+  // The reason is the system's own words (on Windows not those of POSIX).
+  const auto with_reason = [&](const std::string& prefix) {
+    for (const auto& c : listener.calls())
+      if (c.rfind(prefix, 0) == 0 && c.size() > prefix.size()) return true;
+    return false;
+  };
+  EXPECT_TRUE(with_reason("error 2 0 0 -1 The following error occured when creating a package "
+                          "folder:\n"));
   settings.package_folder_name = "";
   EXPECT_FALSE(run(src));
-  EXPECT_TRUE(listener.has("error 2 0 0 -1 The following error occured while trying to write a "
-                           "package file to disk:\nNot a directory"));
+  EXPECT_TRUE(with_reason("error 2 0 0 -1 The following error occured while trying to write a "
+                          "package file to disk:\n"));
   EXPECT_EQ(slurp(root / "plainfile"), "f");
 
   MemSource broken{};

@@ -93,8 +93,10 @@ TEST(LocaleFilesExtract, NeverWritesThroughAPlantedLink) {
     TempDir d;
     d.write("outside/sentinel", "SAFE");
     fs::create_directories(d.file("prog/locale-files"));
-    fs::create_directory_symlink(d.file("outside"), d.file("prog/locale-files/de"));
-    fs::create_symlink(d.file("outside/sentinel"), d.file("prog/locale-files/README.txt"));
+    std::error_code ec;
+    fs::create_directory_symlink(d.file("outside"), d.file("prog/locale-files/de"), ec);
+    if (!ec) fs::create_symlink(d.file("outside/sentinel"), d.file("prog/locale-files/README.txt"), ec);
+    if (ec) GTEST_SKIP() << "this system makes no links here: " << ec.message();
     Placed p = place_section(d, tvpack::make_tar_gz({entry("locale-files/README.txt", "BAD"),
                                                       entry("locale-files/de/sentinel", "BAD")}));
     tv::LocaleFiles lf;

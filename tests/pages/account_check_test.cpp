@@ -9,6 +9,7 @@
 #include "state/trusted_certificates.h"
 #include "support/temp_dir.h"
 #include "transfer/ftp_security.h"
+#include "support/scoped_env.h"
 
 namespace tv {
 namespace {
@@ -115,8 +116,8 @@ TEST(AccountCheckDriver, GivenAddressStopsTheDetection) {
 // its server in this run and in the record store, and the check starts again.
 TEST(AccountCheckDriver, UnverifiedCertificateIsAQuestion) {
   tvtest::TempDir records("ac-cert-records");
-  setenv("TARVOLO_RECORD_USER_DIR", records.path().c_str(), 1);
-  setenv("TARVOLO_RECORD_MACHINE_DIR", records.file("machine").c_str(), 1);
+  tvtest::ScopedEnv user_dir("TARVOLO_RECORD_USER_DIR", records.path());
+  tvtest::ScopedEnv machine_dir("TARVOLO_RECORD_MACHINE_DIR", records.file("machine"));
   for (bool yes : {false, true}) {
     reset_ftp_security_state();
     Rig r("ac_cert");
@@ -152,8 +153,6 @@ TEST(AccountCheckDriver, UnverifiedCertificateIsAQuestion) {
   check.start();
   EXPECT_EQ(run(check, {"failed 60 The FTP server's certificate"}).back().rfind("failed: ", 0), 0u);
   reset_ftp_security_state();
-  unsetenv("TARVOLO_RECORD_USER_DIR");
-  unsetenv("TARVOLO_RECORD_MACHINE_DIR");
 }
 
 TEST(AccountCheckDriver, ClashAsksAndYesRestartsWithTheClashAccepted) {

@@ -1,7 +1,8 @@
 // The licence and intro-file pages' decisions: the documents in the user's language, the
 // notes shown inline or through the View button, and what View opens and writes.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#include "support/file_access.h"
 
 #include "engine/pages/intro_file.h"
 #include "engine/pages/license.h"
@@ -92,9 +93,7 @@ TEST(DocumentPages, ViewWritesTheNotesIntoTheProgramFolderAndOpensThem) {
     EXPECT_EQ(opener.opened, std::vector<std::string>{opened}) << c.name;
     if (!c.file.empty()) {
       EXPECT_EQ(slurp(folder + c.file), "Read me first.") << c.name;
-      struct stat st {};
-      ASSERT_EQ(::stat((folder + c.file).c_str(), &st), 0);
-      EXPECT_EQ(st.st_mode & 0777, 0600u) << c.name;
+      EXPECT_NE(tvtest::private_to_user(folder + c.file), false) << c.name;
     }
     EXPECT_FALSE(std::filesystem::exists(rig.pkg.root / "escape.txt"));
   }

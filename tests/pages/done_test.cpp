@@ -7,6 +7,7 @@
 #include "engine/pages/page_helpers.h"
 #include "state/install_record.h"
 #include "support/test_support.h"
+#include "support/file_access.h"
 
 namespace tv {
 namespace {
@@ -248,7 +249,7 @@ TEST(DonePage, FinishAfterAProblemSavesTheRecordOnly) {
   ASSERT_FALSE(steps.empty());
   EXPECT_TRUE(steps.at("package_uploaded"));
   EXPECT_FALSE(steps.at("post_install_script"));
-  EXPECT_TRUE(tvtest::TempDir::read_file(rig.pkg.root / "Installer-Readme-0.txt").empty());
+  EXPECT_TRUE(tvtest::TempDir::read_file((rig.pkg.root / "Installer-Readme-0.txt").string()).empty());
 }
 
 TEST(DonePage, FinishOpensWhatWasAskedForAndRecordsThePostInstallStep) {
@@ -268,7 +269,7 @@ TEST(DonePage, FinishOpensWhatWasAskedForAndRecordsThePostInstallStep) {
       // Beside the log, never in a shared temporary folder.
       EXPECT_TRUE(fs::equivalent(fs::path(f.readme_path).parent_path(), rig.pkg.root));
       EXPECT_EQ(test::slurp(f.readme_path), "Read me.");
-      EXPECT_EQ(fs::status(f.readme_path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+      EXPECT_NE(tvtest::private_to_user(f.readme_path), false);
     }
     EXPECT_TRUE(rig.ctx->step(Step::post_install_script));
     EXPECT_TRUE(records.steps(rig.ctx->settings()).at("post_install_script"));
@@ -290,7 +291,9 @@ TEST(ReadmeCopy, NamesThatCannotBeOpenedAreSkipped) {
   // A folder, and a link planted in place of a name: neither is written through.
   fs::create_directories(dir.file("Installer-Readme-0.txt"));
   const std::string sentinel = dir.write("sentinel", "unchanged");
-  fs::create_symlink(sentinel, dir.file("Installer-Readme-1.txt"));
+  std::error_code ec;
+  fs::create_symlink(sentinel, dir.file("Installer-Readme-1.txt"), ec);
+  if (ec) GTEST_SKIP() << "this system makes no links here: " << ec.message();
   EXPECT_EQ(write_readme_copy(dir.path(), "text"), dir.file("Installer-Readme-2.txt"));
   EXPECT_EQ(dir.read("Installer-Readme-2.txt"), "text");
   EXPECT_EQ(dir.read("sentinel"), "unchanged");

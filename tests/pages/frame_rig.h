@@ -8,6 +8,7 @@
 
 #include "engine/run/install_context.h"
 #include "support/context_fixture.h"
+#include "support/temp_record_roots.h"
 #include "engine/pages/wizard_frame.h"
 #include "transfer/transfer_switches.h"
 
@@ -31,8 +32,7 @@ class FrameRig {
     if (!pkg.build(json, false, error)) throw std::runtime_error(error);
     if (!open_context(pkg, info, table, ctx)) throw std::runtime_error("the section table does not open");
     frame = std::make_unique<WizardFrame>(*ctx);
-    roots.user_dir = (pkg.root / "records").string();
-    roots.machine_dir = (pkg.root / "machine").string();
+    roots = temp_roots.roots();
   }
   ~FrameRig() { SetActiveMode(false); }
 
@@ -51,6 +51,7 @@ class FrameRig {
   std::unique_ptr<SectionTable> table;
   std::unique_ptr<InstallContext> ctx;
   std::unique_ptr<WizardFrame> frame;
+  tvtest::TempRecordRoots temp_roots;
   RecordRoots roots;
 };
 

@@ -6,6 +6,7 @@
 #include "checks/check_rig.h"
 #include "engine/pages/install_location.h"
 #include "engine/pages/page_helpers.h"
+#include "support/scoped_env.h"
 
 namespace tv {
 namespace {
@@ -30,8 +31,8 @@ TEST(InstallLocationPage, ShownFromTheSettings) {
 // Without a folder yet, the page suggests the one a web server here serves the user's pages
 // from; a folder fixed on this visit is never replaced by it.
 TEST(InstallLocationPage, SuggestsAFolderBelowTheHome) {
-  const char* old_home = std::getenv("HOME");
-  const std::string kept = old_home ? old_home : "";
+  // The home is HOME on POSIX and USERPROFILE on Windows.
+  tvtest::ScopedEnv home("HOME", std::nullopt), profile("USERPROFILE", std::nullopt);
   struct Case {
     const char* home;
     int action;
@@ -47,14 +48,11 @@ TEST(InstallLocationPage, SuggestsAFolderBelowTheHome) {
     rig.ctx->set_local_dir("");
     rig.ctx->set_chosen_action(c.action);
     InstallLocation page(*rig.ctx);
-    setenv("HOME", c.home, 1);
+    tv::set_environment_variable("HOME", std::string(c.home));
+    tv::set_environment_variable("USERPROFILE", std::string(c.home));
     EXPECT_EQ(page.shown().folder, c.folder) << c.home << " " << c.action;
     EXPECT_EQ(rig.ctx->settings().local_dir, "") << "a suggestion is stored only when left";
   }
-  if (old_home)
-    setenv("HOME", kept.c_str(), 1);
-  else
-    unsetenv("HOME");
   EXPECT_FALSE(InstallLocation::next_enabled(""));
 }
 

@@ -56,7 +56,8 @@ TEST(WizardFrameDecisions, LogFolderIsWhereTheLogIs) {
   EXPECT_EQ(rig.ctx->log().path().rfind(folder, 0), 0u);
   EXPECT_EQ(rig.ctx->log().path().find('/', folder.size()), std::string::npos);
   // The log lies in the parent of the program folder.
-  EXPECT_EQ(std::filesystem::equivalent(folder, rig.ctx->program_folder() + ".."), true);
+  EXPECT_EQ(std::filesystem::equivalent(folder, rig.ctx->program_folder() + ".."), true)
+      << folder << " " << rig.ctx->program_folder();
 }
 
 TEST(WizardFrameDecisions, CancelBeforeAndDuringTheRollback) {

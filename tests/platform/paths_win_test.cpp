@@ -1,7 +1,6 @@
 // Where the programs keep their files on Windows: the profile, "%LOCALAPPDATA%\tarvolo\", folders
 // for this user alone, and no state folder through a junction or symbolic link.
 #include <windows.h>
-#include <aclapi.h>
 #include <winioctl.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/windows_support.h"
+#include "support/file_access.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -64,40 +64,9 @@ TEST(HomeFolder, UserProfileElseTheKnownFolder) {
     EXPECT_EQ(home.substr(1, 2), ":\\") << home;
 }
 
-// The folder's access list: protected from inheritance, and one entry that allows this user.
-// nullopt when it cannot be read.
-std::optional<bool> only_this_user(const std::string& folder) {
-    PACL dacl = nullptr;
-    PSECURITY_DESCRIPTOR sd = nullptr;
-    if (::GetNamedSecurityInfoW(tv::wide_path(folder).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                                nullptr, &dacl, nullptr, &sd) != ERROR_SUCCESS)
-        return std::nullopt;
-    SECURITY_DESCRIPTOR_CONTROL control = 0;
-    DWORD revision = 0;
-    ::GetSecurityDescriptorControl(sd, &control, &revision);
-    HANDLE token = nullptr;
-    ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token);
-    DWORD size = 0;
-    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::vector<unsigned char> user(size);
-    ::GetTokenInformation(token, TokenUser, user.data(), size, &size);
-    ::CloseHandle(token);
-    bool ok = dacl && (control & SE_DACL_PROTECTED) && dacl->AceCount == 1;
-    void* ace = nullptr;
-    if (ok && ::GetAce(dacl, 0, &ace)) {
-        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
-        ok = allowed->Header.AceType == ACCESS_ALLOWED_ACE_TYPE &&
-             ::EqualSid(reinterpret_cast<PSID>(&allowed->SidStart), reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid);
-    }
-    ::LocalFree(sd);
-    return ok;
-}
-
 TEST(ProgramFolder, EveryFolderMadeIsForThisUserAlone) {
     tvtest::TempDir dir;
-    // wine hands out an access list of its own for every file, whatever it was given.
-    ASSERT_TRUE(tv::make_private_folder(dir.path() + "\\reference"));
-    if (only_this_user(dir.path() + "\\reference") != true)
+    if (!tvtest::private_to_user(dir.path()).has_value())
         GTEST_SKIP() << "this system does not keep the access list a folder is made with";
     const std::string state = dir.path() + "\\state\\tarvolo\\";
     std::string error;
@@ -105,7 +74,7 @@ TEST(ProgramFolder, EveryFolderMadeIsForThisUserAlone) {
     ASSERT_FALSE(run.empty()) << error;
     EXPECT_EQ(run.back(), '\\');
     for (const std::string& folder : {run, dir.path() + "\\state\\tarvolo", dir.path() + "\\state"}) {
-        const std::optional<bool> alone = only_this_user(folder);
+        const std::optional<bool> alone = tvtest::private_to_user(folder);
         ASSERT_TRUE(alone.has_value()) << "cannot read the access list of " << folder;
         EXPECT_TRUE(*alone) << folder;
     }

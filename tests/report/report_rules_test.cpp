@@ -2,10 +2,11 @@
 // result, the contact fields, the form, the masks, the messages and the log copy for viewing.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <filesystem>
+
 
 #include "engine/report/error_report.h"
+#include "support/file_access.h"
 #include "support/temp_dir.h"
 
 namespace tv {
@@ -140,12 +141,10 @@ TEST(ViewLog, ACopyForTheViewerOnly) {
     ASSERT_FALSE(first.empty());
     ASSERT_FALSE(second.empty());
     EXPECT_NE(first, second);  // a fresh name every time
-    EXPECT_EQ(first.rfind(temp.path() + "/", 0), 0u);
+    EXPECT_EQ(std::filesystem::path(first).parent_path(), std::filesystem::path(temp.path()));
     EXPECT_EQ(first.substr(first.size() - 4), ".txt");
     EXPECT_EQ(tvtest::TempDir::read_file(first), log);
-    struct stat st {};
-    ASSERT_EQ(::stat(first.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_NE(tvtest::private_to_user(first), false);
 
     EXPECT_EQ(copy_log_for_viewing(dir.file("missing.txt"), temp.path()), "");
     EXPECT_EQ(copy_log_for_viewing("", temp.path()), "");

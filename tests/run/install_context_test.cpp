@@ -63,7 +63,8 @@ TEST(InstallContext, BuildsInOrderFromAFullPackage) {
     EXPECT_EQ(ctx.settings().ftp_host, "example.test");
     EXPECT_EQ(ctx.settings().local_dir, "/srv/www");
     EXPECT_FALSE(test::fs::exists(d.root / "presets.txt"));
-    EXPECT_EQ(ctx.program_folder(), (d.root / "prog").string() + "/");
+    // With the system's separator at the end.
+    EXPECT_EQ(test::fs::path(ctx.program_folder()), test::fs::path((d.root / "prog").string() + "/"));
     EXPECT_FALSE(test::fs::exists(d.root / "VeltraxInstallerLog_12.txt"));
     EXPECT_TRUE(ctx.locale_files_extracted());
     EXPECT_EQ(info.package_name, "Shop Demo");
@@ -192,8 +193,10 @@ TEST(InstallContext, LogIsPrivateNewAndOldLogsGoOnlyFromOurOwnFolder) {
   ASSERT_TRUE(d.build(kPackageJson, false, error)) << error;
   const std::time_t now = std::time(nullptr);
   put_file(d.root / "victim.txt", "keep me");
-  for (std::time_t t = now; t < now + 3; ++t)
-    test::fs::create_symlink(d.root / "victim.txt", d.root / log_file_name(t));
+  std::error_code ec;
+  for (std::time_t t = now; t < now + 3 && !ec; ++t)
+    test::fs::create_symlink(d.root / "victim.txt", d.root / log_file_name(t), ec);
+  if (ec) GTEST_SKIP() << "this system makes no links here: " << ec.message();
   put_file(d.root / "VeltraxInstallerLog_12.txt", "ancient, ours");
   put_file(d.root / "elsewhere" / "VeltraxInstallerLog_12.txt", "ancient, not ours");
 

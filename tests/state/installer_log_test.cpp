@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <regex>
 
 #include "state/installer_log.h"
+#include "support/file_access.h"
 #include "support/temp_dir.h"
 
 namespace tv {
 namespace {
 
-bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+bool exists(const std::string& path) { return std::filesystem::exists(std::filesystem::symlink_status(path)); }
 
 TEST(LogLine, TimeStampUnlessOnlyWhiteSpace) {
     std::tm tm{};
@@ -98,9 +98,10 @@ TEST(InstallerLog, NewFilesOnlyReadableByTheUser) {
     const std::time_t now = 1700000000;
     const std::string victim = elsewhere.write("victim", "keep me\n");
     const std::string planted_file = dir.write(log_file_name(now), "planted\n");
-    ASSERT_EQ(::symlink(victim.c_str(), dir.file(log_file_name(now + 1)).c_str()), 0);
-    ASSERT_EQ(::symlink(elsewhere.file("made-through-link").c_str(),
-                        dir.file(log_file_name(now + 2)).c_str()), 0);
+    std::error_code ec;
+    std::filesystem::create_symlink(victim, dir.file(log_file_name(now + 1)), ec);
+    if (!ec) std::filesystem::create_symlink(elsewhere.file("made-through-link"), dir.file(log_file_name(now + 2)), ec);
+    if (ec) GTEST_SKIP() << "this system makes no links here: " << ec.message();
     InstallerLog log;
     for (long long k = 0; k < 3; ++k) EXPECT_FALSE(log.open(dir.file(log_file_name(now + k)))) << k;
 
@@ -110,10 +111,8 @@ TEST(InstallerLog, NewFilesOnlyReadableByTheUser) {
     EXPECT_EQ(dir.read(log_file_name(now)), "planted\n");
     EXPECT_EQ(elsewhere.read("victim"), "keep me\n");
     EXPECT_FALSE(exists(elsewhere.file("made-through-link")));
-    struct stat st {};
-    ASSERT_EQ(::lstat(log.path().c_str(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(log.path())));
+    EXPECT_NE(tvtest::private_to_user(log.path()), false);
     EXPECT_NE(dir.read(log_file_name(now + 3)).find("line\n"), std::string::npos);
     EXPECT_FALSE(log.open_new(dir.file("missing"), now));
 }

@@ -6,6 +6,7 @@
 
 #include "state/product_settings.h"
 #include "support/temp_dir.h"
+#include "platform/environment.h"
 
 namespace tv {
 namespace {
@@ -15,19 +16,13 @@ class EnvGuard {
 public:
     ~EnvGuard() {
         for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second)
-                ::setenv(it->first, it->second->c_str(), 1);
-            else
-                ::unsetenv(it->first);
+            tv::set_environment_variable(it->first, it->second);
         }
     }
     void set(const char* name, const char* value) {
         const char* old = std::getenv(name);
         saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
+        tv::set_environment_variable(name, value ? std::optional<std::string>(value) : std::nullopt);
     }
     void set(const char* name, const std::string& value) { set(name, value.c_str()); }
 

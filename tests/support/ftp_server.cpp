@@ -10,10 +10,6 @@
 
 namespace tvtest {
 
-std::string fixture_path(const std::string& relative) {
-    return std::string(TV_FIXTURES_DIR) + "/" + relative;
-}
-
 namespace {
 
 std::string percent_escape(const std::string& text) {

@@ -1,32 +1,22 @@
 #pragma once
-// A loopback port where the kernel accepts connections and nothing ever answers: a server
+// A loopback port where the system accepts connections and nothing ever answers: a server
 // that has gone quiet, for tests of cancels and time-outs.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
+
+#include "platform/sockets.h"
 
 namespace tvtest {
 
 class SilentPort {
 public:
-    SilentPort() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 8) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-            ADD_FAILURE() << "no silent port";
-            return;
-        }
-        port_ = ntohs(a.sin_port);
+    SilentPort() : socket_(tv::listen_on_loopback(port_)) {
+        if (socket_ == tv::no_socket) ADD_FAILURE() << "no silent port";
     }
-    ~SilentPort() { ::close(fd_); }
+    ~SilentPort() {
+        if (socket_ != tv::no_socket) tv::close_socket(socket_);
+    }
     SilentPort(const SilentPort&) = delete;
     SilentPort& operator=(const SilentPort&) = delete;
 
@@ -36,8 +26,8 @@ public:
     }
 
 private:
-    int fd_ = -1;
     int port_ = 0;
+    tv::Socket socket_;
 };
 
 }  // namespace tvtest
