@@ -17,9 +17,9 @@ struct Looper {
   std::atomic<long> passes{0};
   std::atomic<bool> finished{false};
   std::atomic<bool> stopped{false};
-  long limit = 1L << 40;
+  long long limit = 1LL << 40;  // long is 32 bits on Windows
   void operator()(InstallerWorkerThread& w) {
-    for (long i = 0; i < limit; ++i) {
+    for (long long i = 0; i < limit; ++i) {
       if (!w.keep_going()) {
         stopped = true;
         return;
