@@ -70,7 +70,18 @@ std::optional<std::uint64_t> file_size(const std::string& path) {
 }
 
 bool make_folder(const std::string& path, int) {
-  return ::CreateDirectoryW(wide_path(path).c_str(), nullptr) ? true : fail();
+  if (::CreateDirectoryW(wide_path(path).c_str(), nullptr)) return true;
+  const bool path_not_found = ::GetLastError() == ERROR_PATH_NOT_FOUND;
+  fail();
+  // Windows says the path is not found when a file stands where the folder above should be;
+  // "not a directory", as POSIX says, tells the user what is wrong.
+  const size_t end = path.find_last_not_of("/\\");
+  const size_t sep = end == std::string::npos ? end : path.find_last_of("/\\", end);
+  if (path_not_found && sep != std::string::npos && sep > 0) {
+    const DWORD above = ::GetFileAttributesW(wide_path(path.substr(0, sep)).c_str());
+    if (above != INVALID_FILE_ATTRIBUTES && !(above & FILE_ATTRIBUTE_DIRECTORY)) errno = ENOTDIR;
+  }
+  return false;
 }
 
 bool make_private_folder(const std::string& path) {

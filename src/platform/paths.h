@@ -12,6 +12,14 @@ std::string home_folder();
 // The text up to and including the last separator ("/" or "\"), or "./" when there is none.
 std::string program_folder(const std::string& driver_path);
 
+// The folder above `folder` (which may end in a separator), up to and including the separator
+// before its last name; `folder` + "../" when the text names nothing above (a root, one name).
+std::string parent_folder(const std::string& folder);
+
+// A path as the system's own programs show it to the user: "\" for every "/" on Windows,
+// unchanged elsewhere.
+std::string display_path(const std::string& path);
+
 // The user's state folder for these programs, ending in a separator: "$XDG_STATE_HOME/tarvolo/"
 // when that variable holds an absolute path, else "<home>/.local/state/tarvolo/" (home from $HOME,
 // else the user database). On Windows "%LOCALAPPDATA%\tarvolo\" when that variable holds an

@@ -80,4 +80,6 @@ std::string make_program_folder(const std::string& state_folder, std::string& er
   return pattern + "/";
 }
 
+std::string display_path(const std::string& path) { return path; }
+
 }  // namespace tv

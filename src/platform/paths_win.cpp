@@ -109,4 +109,11 @@ std::string make_program_folder(const std::string& state_folder, std::string& er
   return run + (state_folder.back() == '/' ? '/' : '\\');
 }
 
+std::string display_path(const std::string& path) {
+  std::string shown = path;
+  for (char& c : shown)
+    if (c == '/') c = '\\';
+  return shown;
+}
+
 }  // namespace tv

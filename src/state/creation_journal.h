@@ -4,7 +4,7 @@
 // changed target and remove what an earlier attempt left behind.
 #include <cstdint>
 #include <functional>
-#include <semaphore>
+#include "platform/counting_semaphore.h"
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -66,7 +66,7 @@ private:
     InstallerLog& log_;
     std::vector<JournalEntry> entries_;
     std::unordered_map<DoneKey, std::size_t, DoneKeyHash> done_count_;
-    mutable std::counting_semaphore<1> lock_{1};
+    mutable tv::counting_semaphore<1> lock_{1};
 };
 
 }  // namespace tv

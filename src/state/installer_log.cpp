@@ -2,6 +2,7 @@
 
 #include "platform/file_io.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -25,7 +26,7 @@ std::string log_file_name(std::time_t now) {
     return "VeltraxInstallerLog_" + std::to_string(static_cast<long long>(now)) + ".txt";
 }
 
-std::string log_folder(const std::string& program_folder) { return program_folder + "../"; }
+std::string log_folder(const std::string& program_folder) { return parent_folder(program_folder); }
 
 std::string format_log_line(std::string_view text, std::time_t when) {
     if (only_white_space(text)) return std::string(text);

@@ -1,7 +1,7 @@
 #pragma once
 // The run's time-stamped log file and its creation journal.
 #include <ctime>
-#include <semaphore>
+#include "platform/counting_semaphore.h"
 #include <string>
 #include <string_view>
 
@@ -45,7 +45,7 @@ public:
 private:
     int fd_ = -1;
     std::string path_;
-    mutable std::counting_semaphore<1> lock_{1};
+    mutable tv::counting_semaphore<1> lock_{1};
     CreationJournal journal_;
 };
 

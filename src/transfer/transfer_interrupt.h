@@ -6,7 +6,7 @@
 // never waits for a silent server. After interrupt() new sockets are refused and every progress
 // callback aborts, until reset().
 #include <atomic>
-#include <semaphore>
+#include "platform/counting_semaphore.h"
 #include <set>
 
 #include "platform/sockets.h"
@@ -33,7 +33,7 @@ private:
     std::atomic<bool> interrupted_{false};
     // Sockets that are open right now; shutdown and close both happen under the lock, so a
     // shutdown never reaches a socket number that has been closed and given out again.
-    std::counting_semaphore<1> lock_{1};
+    tv::counting_semaphore<1> lock_{1};
     std::set<Socket> sockets_;
 };
 

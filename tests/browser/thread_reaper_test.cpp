@@ -3,7 +3,7 @@
 
 #include <atomic>
 #include <future>
-#include <semaphore>
+#include "platform/counting_semaphore.h"
 #include <thread>
 
 #include "engine/browser/thread_reaper.h"
@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 TEST(ThreadReaper, AdoptReturnsAtOnceAndEveryThreadIsJoined) {
   ThreadReaper reaper;
-  std::counting_semaphore<> gate{0};
+  tv::counting_semaphore<> gate{0};
   std::atomic<int> finished{0};
   constexpr int kThreads = 3;
   for (int i = 0; i < kThreads; ++i) {

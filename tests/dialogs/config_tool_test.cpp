@@ -35,6 +35,9 @@ class Tool : public ::testing::Test {
     local.write("shop/config.php", kShipped);
     local.write("shop/conf/mail.ini", kMail);
   }
+  // A task some test left running reports into the queue and the tool, which go before the
+  // context does.
+  void TearDown() override { rig.ctx->tasks().stop_tasks(); }
 
   // Hands the task's reports to the tool until one of them asks for something.
   ConfigTool::Step pump() { return pump(tool); }
@@ -333,10 +336,16 @@ TEST_F(Tool, FailuresAskAndRestartTheRightTask) {
   read();
   for (const Case& c : cases) {
     if (c.saving) tool.apply(); else tool.start();
-    ChainEvent e;
-    // The real task's own reports are dropped: this one failed.
-    ASSERT_TRUE(queue.pop(e, std::chrono::seconds(30)));
     const TaskId failed = tool.task();
+    // The real task runs to its end unheard, and the tool is told below that it failed; its
+    // reports are kept to be handed over late. (Answering while it still ran would start the
+    // next task beside it, on the same files.)
+    std::vector<ChainEvent> late;
+    ChainEvent e;
+    do {
+      ASSERT_TRUE(queue.pop(e, std::chrono::seconds(30))) << c.name;
+      if (e.task == failed) late.push_back(e);
+    } while (!(e.task == failed && e.is<EndedReport>()));
     ConfigTool::Step s = tool.on_event(error_report(c.code, "It broke."));
     // Asked once the task has ended, not before.
     EXPECT_EQ(s.ask, Ask::none) << c.name;
@@ -352,11 +361,11 @@ TEST_F(Tool, FailuresAskAndRestartTheRightTask) {
     EXPECT_NE(restarted, failed) << c.name;
     EXPECT_TRUE(tool.busy()) << c.name;
     // Reports of the earlier task no longer count.
+    for (const ChainEvent& old : late) {
+      EXPECT_EQ(tool.on_event(old).ask, Ask::none) << c.name;
+      EXPECT_TRUE(tool.busy()) << c.name;
+    }
     while (queue.pop(e, std::chrono::seconds(30))) {
-      if (e.task == failed) {
-        EXPECT_EQ(tool.on_event(e).ask, Ask::none);
-        continue;
-      }
       tool.on_event(e);
       if (e.is<DoneReport>() && e.task == restarted) break;
     }

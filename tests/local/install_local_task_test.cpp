@@ -98,7 +98,7 @@ TEST_P(InstallLocalTask, WritesEveryFileByteForByteIntoTheRenamedFolder) {
 
 TEST_P(InstallLocalTask, InterruptedRunIsResumedWritingOnlyTheRest) {
   std::atomic<bool> aborting{false};
-  std::counting_semaphore<1> reached{0};
+  tv::counting_semaphore<1> reached{0};
   listener.hook = [&](long n) {
     if (n != 10) return;
     reached.release();
@@ -144,7 +144,7 @@ TEST_P(InstallLocalTask, InterruptedRunIsResumedWritingOnlyTheRest) {
 }
 
 TEST_P(InstallLocalTask, PauseHoldsTheUnpackingAndResumeFinishesIt) {
-  std::counting_semaphore<1> reached{0};
+  tv::counting_semaphore<1> reached{0};
   listener.hook = [&](long n) {
     if (n == 5) reached.release();
   };
@@ -154,7 +154,7 @@ TEST_P(InstallLocalTask, PauseHoldsTheUnpackingAndResumeFinishesIt) {
   // The unpacking stops at its next checkpoint and says so (unless it had none left).
   ASSERT_TRUE(wait_until([&] { return life.has("paused") || life.has("ended"); }));
   const long held = listener.reports;
-  std::counting_semaphore<1> never{0};
+  tv::counting_semaphore<1> never{0};
   for (int i = 0; i < 10; ++i) {
     (void)never.try_acquire_for(std::chrono::milliseconds(5));
     EXPECT_EQ(listener.reports.load(), held);

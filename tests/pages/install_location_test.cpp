@@ -5,6 +5,7 @@
 
 #include "checks/check_rig.h"
 #include "engine/pages/install_location.h"
+#include "platform/paths.h"
 #include "engine/pages/page_helpers.h"
 #include "support/scoped_env.h"
 
@@ -83,7 +84,8 @@ TEST(InstallLocationPage, LeavingDecides) {
     page.shown();
     const InstallLocation::Decision d = page.leave(at(c.typed), c.forward);
     EXPECT_EQ(d.what, c.what) << c.name;
-    EXPECT_EQ(d.text, at(c.text)) << c.name;
+    // Paths in the questions are in the system's own form.
+    EXPECT_EQ(d.text, display_path(at(c.text))) << c.name;
     EXPECT_EQ(rig.ctx->settings().local_dir, read_local_folder(at(c.typed))) << c.name;
     EXPECT_EQ(page.check().started(), c.what == Leave::start_check) << c.name;
   }

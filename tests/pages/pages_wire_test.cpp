@@ -34,6 +34,8 @@ bool passing(const WebTest::Decision& d) {
 // The front end's side: the queue the tasks report into, handed over report by report.
 struct Front {
   explicit Front(CheckRig& rig) : rig(rig) { rig.ctx->tasks().set_listener(&queue); }
+  // The queue goes before the context: no task may still report into it.
+  ~Front() { rig.ctx->tasks().stop_tasks(); }
 
   // Feeds the reports to `driver` until it decides something other than showing a status;
   // the statuses it showed on the way are kept.

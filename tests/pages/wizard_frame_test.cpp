@@ -52,11 +52,13 @@ TEST(WizardFrameDecisions, LogFolderIsWhereTheLogIs) {
   FrameRig rig("frame_log");
   const std::string folder = rig.frame->log_folder();
   ASSERT_FALSE(folder.empty());
-  EXPECT_EQ(folder.back(), '/');
+  EXPECT_TRUE(folder.back() == '/' || folder.back() == '\\') << folder;
   EXPECT_EQ(rig.ctx->log().path().rfind(folder, 0), 0u);
-  EXPECT_EQ(rig.ctx->log().path().find('/', folder.size()), std::string::npos);
-  // The log lies in the parent of the program folder.
-  EXPECT_EQ(std::filesystem::equivalent(folder, rig.ctx->program_folder() + ".."), true)
+  EXPECT_EQ(rig.ctx->log().path().find_first_of("/\\", folder.size()), std::string::npos);
+  // The log lies in the parent of the program folder, named without a "..".
+  EXPECT_EQ(folder.find(".."), std::string::npos) << folder;
+  const std::filesystem::path program = rig.ctx->program_folder();
+  EXPECT_EQ(std::filesystem::path(folder).parent_path(), program.parent_path().parent_path())
       << folder << " " << rig.ctx->program_folder();
 }
 

@@ -49,4 +49,26 @@ TEST(ProgramFolder, ProgramFolderIsUpToTheLastSeparator) {
     EXPECT_EQ(tv::program_folder("tarvolo-driver"), "./");
 }
 
+// Where the log goes (beside the program folder) as the user sees it: no "..", whichever
+// separators the folder was written with.
+TEST(ProgramFolder, ParentFolderIsTheFolderAbove) {
+    const struct {
+        const char* folder;
+        const char* parent;
+    } cases[] = {
+        {"/home/ann/.local/state/tarvolo/run-x/", "/home/ann/.local/state/tarvolo/"},
+        {"/home/ann/run-x", "/home/ann/"},
+        {"C:\\Users\\Ann\\tarvolo\\run-x\\", "C:\\Users\\Ann\\tarvolo\\"},
+        {"C:/mixed\\run-x/", "C:/mixed\\"},
+        {"/run-x/", "/"},
+        {"C:\\run-x\\", "C:\\"},
+        // Nothing above that the text names: the way up stays spelled out.
+        {"/", "/../"},
+        {"C:\\", "C:\\../"},
+        {"run-x/", "run-x/../"},
+        {"run-x", "run-x/../"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tv::parent_folder(c.folder), c.parent) << c.folder;
+}
+
 }  // namespace

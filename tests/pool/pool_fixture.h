@@ -4,7 +4,7 @@
 #include <functional>
 #include <future>
 #include <memory>
-#include <semaphore>
+#include "platform/counting_semaphore.h"
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,7 +70,7 @@ class RecordingArchive : public archive {
   Stream stream_{this};
   std::string name_;
   int64_t consumed_ = 0;
-  std::counting_semaphore<1> lock_{1};
+  tv::counting_semaphore<1> lock_{1};
   std::vector<Read> reads_;
 };
 

@@ -225,7 +225,7 @@ TEST(PoolJobs, PauseBeforeThePoolExistsIsLiftedByTheResumeOrCancelThatFollows) {
         return !worker->keep_going();
       }
     } progress;
-    std::binary_semaphore started{0}, go_on{0};
+    tv::binary_semaphore started{0}, go_on{0};
     std::atomic<int> result{-1};
     auto body = [&](InstallerWorkerThread& worker) {
       progress.worker = &worker;

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <map>
 #include <random>
-#include <semaphore>
+#include "platform/counting_semaphore.h"
 #include <set>
 
 #include "engine/run/install_context.h"
@@ -60,7 +60,7 @@ struct AnsweringListener : test::RecordingEngineListener {
     lock.release();
     return out;
   }
-  std::counting_semaphore<1> lock{1};
+  tv::counting_semaphore<1> lock{1};
   std::vector<ProgressReport> uploads;
 };
 

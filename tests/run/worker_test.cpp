@@ -36,7 +36,7 @@ std::unique_ptr<InstallerWorkerThread> make(EngineTask task, InstallerWorkerThre
 
 // True when the counter stays put while the worker is given ample chance to move on.
 bool stays_at(const std::atomic<long>& counter, long value) {
-  std::counting_semaphore<1> never{0};
+  tv::counting_semaphore<1> never{0};
   for (int i = 0; i < 20; ++i) {
     (void)never.try_acquire_for(std::chrono::milliseconds(5));
     if (counter.load() != value) return false;
@@ -142,7 +142,7 @@ struct FakePool : UploadPoolControl, test::Recorder {
 TEST(WorkerThread, PoolTakesSpeedHintAndCancelTheTaskTokenTakesPause) {
   auto pool = std::make_unique<FakePool>();
   FakePool* seen = pool.get();
-  std::binary_semaphore looked{0}, finish{0};
+  tv::binary_semaphore looked{0}, finish{0};
   std::atomic<bool> pool_set{false}, paused_seen{false}, looked_done{false}, going_at_end{true};
   test::LifeRecorder life;
   TaskRunner runner;
@@ -243,7 +243,7 @@ TEST(WorkerThread, AnswersReachOnlyTheQuestionTheyName) {
 // The controls never wait for the task: a task that takes no checkpoint for a while is
 // paused and cancelled all the same, and says so when it gets there.
 TEST(WorkerThread, ControlsReturnAtOnceAndTheTaskReportsWhenItGetsThere) {
-  std::counting_semaphore<1> go{0};
+  tv::counting_semaphore<1> go{0};
   std::atomic<bool> busy{false};
   test::LifeRecorder life;
   TaskRunner runner;

@@ -1,37 +1,35 @@
 // The FTP and web passwords travel through settings, snapshots, the journal, the
-// record and addresses; none of them may end up in a file.
+// record and addresses; none of them may end up in a file or in the record's store.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "state/install_record.h"
 #include "state/installer_log.h"
 #include "support/temp_dir.h"
+#include "support/temp_record_roots.h"
 
 namespace tv {
 namespace {
 
-void collect_files(const std::string& folder, std::vector<std::string>& out) {
-    DIR* d = ::opendir(folder.c_str());
-    if (!d) return;
-    while (dirent* e = ::readdir(d)) {
-        std::string n = e->d_name;
-        if (n == "." || n == "..") continue;
-        std::string p = folder + "/" + n;
-        if (DIR* sub = ::opendir(p.c_str())) {
-            ::closedir(sub);
-            collect_files(p, out);
-        } else {
-            out.push_back(p);
-        }
+std::vector<std::string> file_texts(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        out.push_back(text.str());
     }
-    ::closedir(d);
+    return out;
 }
 
 TEST(Secrets, PasswordsReachNoFile) {
     const std::string ftp_pw = "Ftp-Secret-7781", web_pw = "Web-Secret-4410";
     tvtest::TempDir dir;
-    RecordRoots roots{dir.file("home"), dir.file("etc")};
+    tvtest::TempRecordRoots roots;
     InstallerLog log;
     ASSERT_TRUE(log.open(dir.file("VeltraxInstallerLog_1.txt")));
 
@@ -53,16 +51,18 @@ TEST(Secrets, PasswordsReachNoFile) {
     log.write("URL: " + utility_file_1_url(snap) + "\n");
     log.write("Loader helper: " + loader_helper_url(s) + "\n");
     ProgressSteps st{};
-    ASSERT_TRUE(InstallRecord(s, st, RecordPackage{1, "Shop", "3", "1"}, roots).save());
+    ASSERT_TRUE(InstallRecord(s, st, RecordPackage{1, "Shop", "3", "1"}, roots.roots()).save());
 
-    std::vector<std::string> files;
-    collect_files(dir.path(), files);
-    ASSERT_GE(files.size(), 2u);
-    for (const std::string& f : files) {
-        std::string text = dir.read(f.substr(dir.path().size() + 1));
-        EXPECT_EQ(text.find(ftp_pw), std::string::npos) << f;
-        EXPECT_EQ(text.find(web_pw), std::string::npos) << f;
-        EXPECT_EQ(text.find("Secret"), std::string::npos) << f;
+    const std::vector<std::string> logs = file_texts(dir.path());
+    const std::vector<std::string> record = roots.texts();
+    ASSERT_FALSE(logs.empty());
+    ASSERT_FALSE(record.empty());
+    for (const auto* texts : {&logs, &record}) {
+        for (const std::string& text : *texts) {
+            EXPECT_EQ(text.find(ftp_pw), std::string::npos) << text;
+            EXPECT_EQ(text.find(web_pw), std::string::npos) << text;
+            EXPECT_EQ(text.find("Secret"), std::string::npos) << text;
+        }
     }
 }
 

@@ -2,7 +2,7 @@
 // Listeners for the engine tests: record every call as one line, safe from worker threads.
 #include <chrono>
 #include <functional>
-#include <semaphore>
+#include "platform/counting_semaphore.h"
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,7 +52,7 @@ class Recorder {
   }
 
  private:
-  mutable std::counting_semaphore<1> lock_{1};
+  mutable tv::counting_semaphore<1> lock_{1};
   std::vector<std::string> calls_;
 };
 
@@ -79,7 +79,7 @@ class FindingsKeeper {
   }
 
  private:
-  std::counting_semaphore<1> lock_{1};
+  tv::counting_semaphore<1> lock_{1};
   std::vector<TaskFindings> kept_;
 };
 
@@ -133,7 +133,7 @@ class RecordingEngineListener : public EngineListener,
   }
 
  private:
-  mutable std::counting_semaphore<1> lock_{1};
+  mutable tv::counting_semaphore<1> lock_{1};
   QuestionId question_;
 };
 

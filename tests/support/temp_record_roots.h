@@ -3,6 +3,7 @@
 // of a TempDir on POSIX; on Windows the key "Software\TarvoloTests\<random>", the same path
 // below HKEY_CURRENT_USER (user store) and HKEY_LOCAL_MACHINE (machine store).
 #include <string>
+#include <vector>
 
 #include "platform/record_store.h"
 
@@ -16,6 +17,9 @@ public:
     TempRecordRoots& operator=(const TempRecordRoots&) = delete;
 
     const tv::RecordRoots& roots() const { return roots_; }
+    // Every text the stores under these roots hold: each file whole on POSIX, each value of
+    // each key (numbers written out) on Windows.
+    std::vector<std::string> texts() const;
 
 private:
     tv::RecordRoots roots_;

@@ -1,4 +1,6 @@
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "platform/files.h"
@@ -15,6 +17,19 @@ TempRecordRoots::TempRecordRoots() {
 TempRecordRoots::~TempRecordRoots() {
     std::error_code ec;
     std::filesystem::remove_all(owned_, ec);
+}
+
+std::vector<std::string> TempRecordRoots::texts() const {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(owned_, ec)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        out.push_back(text.str());
+    }
+    return out;
 }
 
 }  // namespace tvtest

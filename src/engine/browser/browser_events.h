@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <semaphore>
+#include "platform/counting_semaphore.h"
 #include <string>
 #include <vector>
 
@@ -46,7 +46,7 @@ class BrowserEventQueue {
   size_t size() const;
 
  private:
-  mutable std::counting_semaphore<1> lock_{1};
+  mutable tv::counting_semaphore<1> lock_{1};
   std::function<void()> wake_;
   std::deque<BrowserEvent> events_;
 };

@@ -33,7 +33,7 @@ struct BrowserManager::Run {
   std::atomic<int> unanswered{0};  // counted up before a request is queued, down once answered
   // Per worker (index number + 1): its thread has nothing left to do.
   std::array<std::atomic<bool>, kExtraWorkers + 1> ended{};
-  std::counting_semaphore<> any_ended{0};
+  tv::counting_semaphore<> any_ended{0};
 
   void work(int number);
   bool connect_main(CFTPClient& client, TransferResult& result);

@@ -4,7 +4,7 @@
 // queued request opens the pending gate once, and stopping opens it once per waiting worker.
 #include <deque>
 #include <optional>
-#include <semaphore>
+#include "platform/counting_semaphore.h"
 #include <string>
 
 #include "engine/browser/browser_events.h"
@@ -32,8 +32,8 @@ class BrowserRequestQueue {
   size_t size() const;
 
  private:
-  mutable std::counting_semaphore<1> lock_{1};
-  std::counting_semaphore<> pending_{0};
+  mutable tv::counting_semaphore<1> lock_{1};
+  tv::counting_semaphore<> pending_{0};
   std::deque<BrowserRequest> requests_;
 };
 

@@ -4,7 +4,7 @@
 // on the GUI thread, need not wait. Threads are never detached: the reaper joins every one,
 // and at the end of the program it waits for the last.
 #include <deque>
-#include <semaphore>
+#include "platform/counting_semaphore.h"
 #include <thread>
 
 namespace tv {
@@ -30,11 +30,11 @@ class ThreadReaper {
  private:
   void run();
 
-  mutable std::counting_semaphore<1> lock_{1};
-  std::counting_semaphore<> adopted_{0};  // gate: one release per adopted thread, one to quit
+  mutable tv::counting_semaphore<1> lock_{1};
+  tv::counting_semaphore<> adopted_{0};  // gate: one release per adopted thread, one to quit
   std::deque<std::thread> threads_;
   size_t joining_ = 0;
-  std::counting_semaphore<> idle_{0};     // gate: opened when the last pending thread is joined
+  tv::counting_semaphore<> idle_{0};     // gate: opened when the last pending thread is joined
   size_t idle_waiters_ = 0;
   bool quitting_ = false;
   std::thread reaper_;  // started with the first adoption

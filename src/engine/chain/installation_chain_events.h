@@ -9,7 +9,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
-#include <semaphore>
+#include "platform/counting_semaphore.h"
 #include <string>
 #include <variant>
 #include <vector>
@@ -122,8 +122,8 @@ class ChainEventQueue : public EngineListener,
  private:
   std::function<void()> wake_;
   std::function<void(const ChainEvent&)> tap_;
-  std::counting_semaphore<1> lock_{1};
-  std::counting_semaphore<> queued_{0};  // gate: one release per queued event
+  tv::counting_semaphore<1> lock_{1};
+  tv::counting_semaphore<> queued_{0};  // gate: one release per queued event
   std::deque<ChainEvent> events_;
   // The newest progress report of whichever task reported last; it replaces the one before.
   std::optional<ChainEvent> progress_;

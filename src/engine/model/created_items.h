@@ -1,7 +1,7 @@
 #pragma once
 // What the engine made on the target, each item with the settings it was made under, so that
 // the tidy and the removal take it away from where it was made.
-#include <semaphore>
+#include "platform/counting_semaphore.h"
 #include <string>
 #include <vector>
 
@@ -32,7 +32,7 @@ class CreatedItems {
   void clear();
 
  private:
-  mutable std::counting_semaphore<1> lock_{1};
+  mutable tv::counting_semaphore<1> lock_{1};
   std::vector<CreatedItem> items_;
 };
 
@@ -48,7 +48,7 @@ class ServerPaths {
   void clear();
 
  private:
-  mutable std::counting_semaphore<1> lock_{1};
+  mutable tv::counting_semaphore<1> lock_{1};
   std::vector<std::string> names_;
 };
 

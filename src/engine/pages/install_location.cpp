@@ -24,7 +24,7 @@ bool create_local_folder(const std::string& folder, InstallContext& ctx, std::st
   for (size_t i = folder.find('/', root > 0 ? root : 1); i != std::string::npos; i = folder.find('/', i + 1)) {
     const std::string level = folder.substr(0, i);
     if (!make_folder(level) && errno != EEXIST) {
-      const std::string why = level + "\n" + std::strerror(errno);
+      const std::string why = display_path(level) + "\n" + std::strerror(errno);
       ctx.log().write("MKDIR failed:\nUnable to create folder:\n" + why + "\n");
       message = tr("Unable to create folder:\n") + why;
       return false;
@@ -54,7 +54,7 @@ InstallLocation::Decision InstallLocation::leave(const std::string& typed, bool 
   if (check_.started()) return {};
   if (absolute_root_length(dir) == 0) return {Leave::refuse, tr("Please enter an absolute path.")};
   if (followed_path_kind(dir) == PathKind::missing)
-    return {Leave::ask_create, tr_fill("%s does not exist.\n", dir) +
+    return {Leave::ask_create, tr_fill("%s does not exist.\n", display_path(dir)) +
                                    tr("Would you like to create this folder?")};
   return start_check();
 }

@@ -26,9 +26,9 @@ std::string WizardFrame::log_folder() const {
   // The log lies beside the program folder; when it could not be opened, that is still where
   // it would have gone.
   const std::string& log = ctx_.log().path();
-  const size_t slash = log.rfind('/');
+  const size_t slash = log.find_last_of("/\\");
   if (slash != std::string::npos) return log.substr(0, slash + 1);
-  return ctx_.program_folder() + "../";
+  return tv::log_folder(ctx_.program_folder());
 }
 
 FlowFacts WizardFrame::facts(bool this_machine) const {

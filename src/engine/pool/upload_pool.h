@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <semaphore>
+#include "platform/counting_semaphore.h"
 #include <string>
 #include <vector>
 
@@ -202,16 +202,16 @@ class UploadPool : public UploadPoolControl {
   std::atomic<bool> files_going_{false};  // the archive_upload stage was announced
   std::chrono::steady_clock::time_point error_time_;
 
-  std::counting_semaphore<> end_gate_{0};
-  std::counting_semaphore<> ended_{0};      // one count per ended thread
-  std::counting_semaphore<1> threads_lock_{1};
-  std::counting_semaphore<1> list_lock_{1};
-  std::counting_semaphore<1> report_lock_{1};
-  std::counting_semaphore<> pause_gate_{1};
-  std::counting_semaphore<1> folder_lock_{1};
-  std::counting_semaphore<1> record_lock_{1};
-  std::counting_semaphore<1> log_lock_{1};
-  std::counting_semaphore<1> item_done_lock_{1};
+  tv::counting_semaphore<> end_gate_{0};
+  tv::counting_semaphore<> ended_{0};      // one count per ended thread
+  tv::counting_semaphore<1> threads_lock_{1};
+  tv::counting_semaphore<1> list_lock_{1};
+  tv::counting_semaphore<1> report_lock_{1};
+  tv::counting_semaphore<> pause_gate_{1};
+  tv::counting_semaphore<1> folder_lock_{1};
+  tv::counting_semaphore<1> record_lock_{1};
+  tv::counting_semaphore<1> log_lock_{1};
+  tv::counting_semaphore<1> item_done_lock_{1};
 };
 
 }  // namespace tv

@@ -3,7 +3,7 @@
 // job kind (upload, delete or permissions) until the pool's work list is empty.
 #include <atomic>
 #include <cstdint>
-#include <semaphore>
+#include "platform/counting_semaphore.h"
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,9 +67,9 @@ class CFTPThread : public CTransferListener {
   const int kind_;
   const bool delete_first_;
   const ServerCaps caps_;
-  std::counting_semaphore<> wake_{0};
-  std::counting_semaphore<> read_{0};
-  std::counting_semaphore<1> finished_lock_{1};
+  tv::counting_semaphore<> wake_{0};
+  tv::counting_semaphore<> read_{0};
+  tv::counting_semaphore<1> finished_lock_{1};
   bool finished_ = false;
   std::atomic<bool> turn_holder_{false};
   CFTPClient client_;

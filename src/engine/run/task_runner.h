@@ -2,7 +2,7 @@
 // The list of running tasks and the operations the GUI applies to the newest one.
 #include <atomic>
 #include <memory>
-#include <semaphore>
+#include "platform/counting_semaphore.h"
 #include <vector>
 
 #include "engine/run/worker_thread.h"
@@ -46,7 +46,7 @@ class TaskRunner {
  private:
   void reap_ended();
 
-  std::counting_semaphore<> list_lock_{1};
+  tv::counting_semaphore<> list_lock_{1};
   class Relay : public TaskLifeListener {
    public:
     explicit Relay(std::atomic<TaskLifeListener*>& to) : to_(to) {}

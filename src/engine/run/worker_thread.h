@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <semaphore>
+#include "platform/counting_semaphore.h"
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,7 +69,7 @@ class PausableThread {
  private:
   void run();
 
-  std::counting_semaphore<> run_token_{1};
+  tv::counting_semaphore<> run_token_{1};
   std::atomic<bool> paused_{false};
   std::atomic<bool> pause_reported_{false};
   std::atomic<bool> stop_{false};
@@ -174,11 +174,11 @@ class InstallerWorkerThread : public PausableThread, public TaskControl {
   std::atomic<bool> cancelled_{false};
   std::atomic<int> asked_{0};
   // The answer given and the question it answers, under answer_lock_.
-  std::counting_semaphore<1> answer_lock_{1};
+  tv::counting_semaphore<1> answer_lock_{1};
   int answered_ = 0;
   int answer_ = 0;
-  std::counting_semaphore<> answer_gate_{0};
-  std::counting_semaphore<> pool_lock_{1};
+  tv::counting_semaphore<> answer_gate_{0};
+  tv::counting_semaphore<> pool_lock_{1};
   std::unique_ptr<UploadPoolControl> pool_;
 };
 
