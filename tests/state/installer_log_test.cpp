@@ -27,7 +27,7 @@ TEST(LogLine, TimeStampUnlessOnlyWhiteSpace) {
     EXPECT_EQ(format_log_line("  x ", when), "[2024/03/05 07:08:09]   x ");
     for (const char* blank : {"\n\n", "", " \t\r\n"}) EXPECT_EQ(format_log_line(blank, when), blank);
     EXPECT_EQ(log_file_name(1700000000), "VeltraxInstallerLog_1700000000.txt");
-    EXPECT_EQ(log_folder("/opt/tv/bin/"), "/opt/tv/bin/../");
+    EXPECT_EQ(log_folder("/opt/tv/bin/"), "/opt/tv/");
 }
 
 TEST(InstallerLog, RemoveOldLogs) {
