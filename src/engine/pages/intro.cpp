@@ -3,6 +3,7 @@
 #include "engine/run/install_context.h"
 #include "engine/pages/page_helpers.h"
 #include "engine/pages/wizard_frame.h"
+#include "platform/paths.h"
 #include "platform/translate.h"
 #include "transfer/transfer_switches.h"
 
@@ -73,7 +74,7 @@ IntroPage::Offer IntroPage::list_previous() {
       row.user = s.ftp_user;
     } else {
       row.domain = tr("Local Install");
-      row.directory = folder_and_package(s.local_dir, s.package_folder_name);
+      row.directory = display_path(folder_and_package(s.local_dir, s.package_folder_name));
     }
     row.version_stage = version + " (" + stage_word(row.steps) + ")";
     row.unfinished = !(row.steps[2] && row.steps[3]);
