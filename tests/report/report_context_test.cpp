@@ -2,6 +2,8 @@
 // request, and the mailer receives the log as the file holds it, without the passwords.
 #include <gtest/gtest.h>
 
+#include "support/context_fixture.h"
+
 #include "engine/run/install_context.h"
 #include "support/package_fixture.h"
 #include "engine/report/report_request.h"
@@ -27,10 +29,9 @@ TEST(ReportOfARun, TheContextsLogFactsAndNoPassword) {
   d.add("shop/index.php", "<?php");
   std::string error;
   ASSERT_TRUE(d.build(kPackageJson, false, error)) << error;
-  SectionTable table(d.installer());
-  ASSERT_TRUE(table.open());
-  PackageInfo info;
-  InstallContext ctx(info, table, d.driver, d.installer(), "1", "0", "");
+  test::OpenedRun run(d);
+  ASSERT_TRUE(run.opened);
+  InstallContext& ctx = run.ctx;
   ctx.settings().remote = true;
   ctx.set_ftp_account("ftp.example.test", 21, "bob", "Ftp pass/77", "www");
   ctx.set_http_login("web", "Web-Pass-5");

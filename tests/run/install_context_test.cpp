@@ -1,6 +1,8 @@
 // Building the context on real installation executables: what happens, in which order.
 #include <gtest/gtest.h>
 
+#include "support/context_fixture.h"
+
 #include <ctime>
 
 #include "engine/run/install_context.h"
@@ -95,10 +97,9 @@ TEST(InstallContext, LanguageDocumentsAndHelpAddress) {
   d.add_locale("fr/LICENSE.txt", "licence en francais");
   std::string error;
   ASSERT_TRUE(d.build(kPackageJson, false, error)) << error;
-  SectionTable table(d.installer());
-  ASSERT_TRUE(table.open());
-  PackageInfo info;
-  InstallContext ctx(info, table, d.driver, d.installer(), "1", "0", "");
+  test::OpenedRun run(d);
+  ASSERT_TRUE(run.opened);
+  InstallContext& ctx = run.ctx;
 
   // No interface language: the package's default one.
   EXPECT_EQ(ctx.current_language(), "fr");
@@ -130,12 +131,11 @@ TEST(InstallContext, LocaleFilesThatCannotBeExtractedLeaveAnEmptyPackageWithoutH
   ASSERT_TRUE(d.build(kPackageJson, false, error)) << error;
   // A plain file where the locale files' folder must go.
   put_file(d.root / "prog" / "locale-files", "in the way");
-  SectionTable table(d.installer());
-  ASSERT_TRUE(table.open());
-  PackageInfo info;
-  InstallContext ctx(info, table, d.driver, d.installer(), "1", "0", "");
+  test::OpenedRun run(d);
+  ASSERT_TRUE(run.opened);
+  InstallContext& ctx = run.ctx;
   EXPECT_FALSE(ctx.locale_files_extracted());
-  EXPECT_EQ(info.package_name, "");
+  EXPECT_EQ(run.info.package_name, "");
   EXPECT_EQ(ctx.package_folder_name(), "");
   EXPECT_FALSE(ctx.needs_web_address());
   EXPECT_EQ(ctx.files_format(), 0);
@@ -160,12 +160,11 @@ TEST(InstallContext, DamagedLocaleFilesAreLoggedAndNotFatal) {
   for (size_t k = 0; k < 8; ++k) bytes[at + k] = char(bytes[at + k] ^ 0x5A);
   put_file(d.installer(), bytes);
 
-  SectionTable table(d.installer());
-  ASSERT_TRUE(table.open());
-  PackageInfo info;
-  InstallContext ctx(info, table, d.driver, d.installer(), "1", "0", "");
+  test::OpenedRun run(d);
+  ASSERT_TRUE(run.opened);
+  InstallContext& ctx = run.ctx;
   EXPECT_TRUE(ctx.locale_files_extracted());
-  EXPECT_EQ(info.package_name, "Shop Demo");
+  EXPECT_EQ(run.info.package_name, "Shop Demo");
   EXPECT_NE(log_of(d).find("Locale files: entry not extracted: damaged section: "), std::string::npos)
       << log_of(d);
   // What came out of a section that failed its checksum is not kept.
@@ -230,10 +229,9 @@ TEST(InstallContext, TheEndOfTheRunStopsEveryTaskFirst) {
   d.add("shop/index.php", "<?php echo 1;");
   std::string error;
   ASSERT_TRUE(d.build(kPackageJson, false, error)) << error;
-  SectionTable table(d.installer());
-  ASSERT_TRUE(table.open());
-  PackageInfo info;
-  InstallContext ctx(info, table, d.driver, d.installer(), "1", "0", "");
+  test::OpenedRun run(d);
+  ASSERT_TRUE(run.opened);
+  InstallContext& ctx = run.ctx;
   ctx.set_remote(true);
   ctx.set_ftp_account("127.0.0.1", silent.port(), "u", "p", "www");
   struct : CheckListener {

@@ -21,4 +21,16 @@ inline bool open_context(const PackageDir& pkg, PackageInfo& info,
   return true;
 }
 
+// The same, held by value for a test that uses the context directly; `opened` says whether the
+// section table opened (the context is made either way, as the driver would not).
+struct OpenedRun {
+  explicit OpenedRun(const PackageDir& pkg)
+      : table(pkg.installer()), opened(table.open()),
+        ctx(info, table, pkg.driver, pkg.installer(), "1", "0", "") {}
+  SectionTable table;
+  bool opened;
+  PackageInfo info;
+  InstallContext ctx;
+};
+
 }  // namespace tv::test
