@@ -15,6 +15,7 @@
 #include "transfer/encoders.h"
 #include "transfer/ftp_error_text.h"
 #include "transfer/ftp_call.h"
+#include "transfer/ssh_host_keys.h"
 #include "transfer/ftp_security.h"
 #include "transfer/tls_check.h"
 #include "transfer/transfer_interrupt.h"
@@ -65,6 +66,13 @@ void CFormData::AddField(const std::string& name, const char* value, std::size_t
 
 // Library callbacks; friends of the client so that they reach its state.
 struct ClientCallbacks {
+    // An SFTP server's key, during the key exchange: no login goes out unless it is trusted.
+    static int host_key(void* user, int type, const char* key, size_t length) {
+        const auto* server = static_cast<const std::string*>(user);
+        return check_host_key(*server, type, reinterpret_cast<const unsigned char*>(key), length)
+                   ? CURLKHMATCH_OK
+                   : CURLKHMATCH_MISMATCH;
+    }
     static size_t write(char* data, size_t size, size_t count, void* user) {
         auto* c = static_cast<CFTPClient*>(user);
         const size_t n = size * count;
@@ -149,6 +157,10 @@ namespace {
 
 bool is_ftp_url(const std::string& url) {
     return url.size() >= 6 && strncasecmp(url.c_str(), "ftp://", 6) == 0;
+}
+
+bool is_sftp_url(const std::string& url) {
+    return url.size() >= 7 && strncasecmp(url.c_str(), "sftp://", 7) == 0;
 }
 
 // A URL path starting "%2F" already names its folder from the server's root.
@@ -274,7 +286,14 @@ void CFTPClient::Call::common(const std::string& target, bool upload, bool carri
     curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, c.response_timeout);
     if (ftp && secure(h, carries_data && GetActiveMode()))
         curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
-    if (!ftp) use_system_roots(h);
+    if (is_sftp_url(url)) {
+        server = sftp_server_of_url(url);
+        curl_easy_setopt(h, CURLOPT_SSH_AUTH_TYPES, long(CURLSSH_AUTH_PASSWORD));
+        curl_easy_setopt(h, CURLOPT_SSH_HOSTKEYFUNCTION, &ClientCallbacks::host_key);
+        curl_easy_setopt(h, CURLOPT_SSH_HOSTKEYDATA, &server);
+    } else if (!ftp) {
+        use_system_roots(h);
+    }
     // A folder URL without a body request: login, CWD and the commands, no data connection.
     if (dir_only) curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     // The callback runs even while nothing arrives, which is what lets a cancel end a request

@@ -1,0 +1,136 @@
+#include "support/sshd_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace tvtest {
+
+namespace {
+
+const char* kProgram = "/usr/sbin/sshd";
+const char* kUser = "tarvolo-sftp";
+
+int free_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    ::close(fd);
+    return port;
+}
+
+bool answers(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Runs a program to its end; its exit status.
+int run(const std::vector<std::string>& argv, const ChildProcess::Options& options = {}) {
+    ChildProcess p(argv, options);
+    return p.wait(std::chrono::seconds(60));
+}
+
+std::string random_password() {
+    static const char kLetters[] = "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    std::random_device random;
+    std::string out;
+    for (int i = 0; i < 20; ++i) out += kLetters[random() % (sizeof kLetters - 1)];
+    return out;
+}
+
+}  // namespace
+
+std::string SshdServer::unavailable_reason() {
+    if (::access(kProgram, X_OK) != 0) return std::string(kProgram) + " is not installed";
+    if (::geteuid() != 0) return "sshd must be started by root";
+    if (!::getpwnam(kUser)) return std::string("there is no user \"") + kUser + "\" (scripts/setup makes it)";
+    return {};
+}
+
+SshdServer::SshdServer() : work_("tarvolo-sshd") {
+    const std::string why = unavailable_reason();
+    if (!why.empty()) throw std::runtime_error(why);
+    const passwd* user = ::getpwnam(kUser);
+    root_ = work_.file("root");
+    ::mkdir(root_.c_str(), 0755);
+    ::chmod(work_.path().c_str(), 0755);
+    if (::chown(root_.c_str(), user->pw_uid, user->pw_gid) != 0)
+        throw std::runtime_error("cannot hand " + root_ + " to " + kUser);
+    ::mkdir("/run/sshd", 0755);  // the server's empty folder for its unprivileged part
+
+    const std::string key = work_.file("host_key");
+    if (run({"/usr/bin/ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", key}) != 0)
+        throw std::runtime_error("ssh-keygen made no host key");
+    ChildProcess::Options listing;
+    listing.capture_stdout = true;
+    {
+        ChildProcess p({"/usr/bin/ssh-keygen", "-l", "-E", "sha256", "-f", key + ".pub"}, listing);
+        std::string line;
+        p.read_line(line, std::chrono::seconds(30));
+        std::istringstream words(line);
+        std::string bits;
+        words >> bits >> fingerprint_;
+        p.wait(std::chrono::seconds(30));
+    }
+    password_ = random_password();
+    ChildProcess::Options secret;
+    secret.env = {{"TV_SFTP_LOGIN", std::string(kUser) + ":" + password_}};
+    if (run({"/bin/sh", "-c", "printf '%s\\n' \"$TV_SFTP_LOGIN\" | /usr/sbin/chpasswd"}, secret) != 0)
+        throw std::runtime_error("chpasswd did not set the password");
+
+    for (int attempt = 0; attempt < 5 && port_ == 0; ++attempt) {
+        const int port = free_port();
+        std::ofstream(work_.file("sshd_config"))
+            << "Port " << port << "\nListenAddress 127.0.0.1\nHostKey " << key
+            << "\nPidFile none\nAuthorizedKeysFile none\nPasswordAuthentication yes\n"
+               "KbdInteractiveAuthentication no\nUsePAM no\nPermitRootLogin no\n"
+               "AllowUsers " << kUser << "\nStrictModes no\nLogLevel VERBOSE\n"
+               "ForceCommand internal-sftp -d " << root_ << "\n"
+               "Subsystem sftp internal-sftp -d " << root_ << "\n";
+        ChildProcess::Options o;
+        o.stderr_file = work_.file("sshd.log");
+        process_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{kProgram, "-D", "-e", "-f", work_.file("sshd_config")}, o);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (process_->running() && std::chrono::steady_clock::now() < end) {
+            if (answers(port)) {
+                port_ = port;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (port_ == 0) process_->stop();
+    }
+    if (port_ == 0) throw std::runtime_error("sshd did not start: " + log_text());
+}
+
+SshdServer::~SshdServer() {
+    if (process_) process_->stop();
+}
+
+std::string SshdServer::url() const { return "sftp://127.0.0.1:" + std::to_string(port_) + "/~/"; }
+
+std::string SshdServer::log_text() const { return work_.read("sshd.log"); }
+
+}  // namespace tvtest

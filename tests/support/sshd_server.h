@@ -1,0 +1,46 @@
+#pragma once
+// Debian's OpenSSH server on a free loopback port, with a host key and config of its own,
+// serving SFTP only, to one user ("tarvolo-sftp", made by scripts/setup) whose password is new
+// and random at each start. Its sessions start in root(), which the user owns. It has to be
+// started by root, as sshd is; tests that use it share the RESOURCE_LOCK "sftp-user", since
+// each start sets the user's password.
+#include <memory>
+#include <string>
+
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+
+namespace tvtest {
+
+class SshdServer {
+public:
+    // Whether this machine can run one (sshd and the user are there and we are root); when not,
+    // why.
+    static std::string unavailable_reason();
+
+    SshdServer();
+    ~SshdServer();
+    SshdServer(const SshdServer&) = delete;
+    SshdServer& operator=(const SshdServer&) = delete;
+
+    int port() const { return port_; }
+    const std::string& root() const { return root_; }
+    std::string user() const { return "tarvolo-sftp"; }
+    const std::string& password() const { return password_; }
+    // The host key's fingerprint, as `ssh-keygen -l` prints it ("SHA256:...").
+    const std::string& fingerprint() const { return fingerprint_; }
+    // "sftp://host:port/~/": the user's session folder, root().
+    std::string url() const;
+    // The server's own log (for failure messages and to see what a client sent).
+    std::string log_text() const;
+
+private:
+    TempDir work_;
+    std::string root_;
+    std::string password_;
+    std::string fingerprint_;
+    std::unique_ptr<ChildProcess> process_;
+    int port_ = 0;
+};
+
+}  // namespace tvtest

@@ -1,0 +1,133 @@
+// CFTPClient over SFTP against a real OpenSSH server on loopback: the host key decides before
+// any login goes out, then every operation the installer uses, read back from the disk.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "support/sshd_server.h"
+#include "support/temp_dir.h"
+#include "transfer/encoders.h"
+#include "transfer/ftp_client.h"
+#include "transfer/ssh_host_keys.h"
+
+using tv::CFTPClient;
+using tvtest::SshdServer;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Sftp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string why = SshdServer::unavailable_reason();
+        if (!why.empty()) GTEST_SKIP() << why;
+        tv::reset_host_keys();
+        server = std::make_unique<SshdServer>();
+        key = "127.0.0.1:" + std::to_string(server->port());
+    }
+    void TearDown() override { tv::reset_host_keys(); }
+
+    // The session folder's address with this login, and `path` below it (escaped here).
+    std::string url(const std::string& path = "", const std::string& password = "") const {
+        return "sftp://" + server->user() + ":" + tv::url_escape(password.empty() ? server->password() : password) +
+               "@127.0.0.1:" + std::to_string(server->port()) + "/~/" + tv::url_path_escape(path);
+    }
+    // Lines of the server's log about a password: one per attempt, whatever its outcome.
+    int password_attempts() const {
+        const std::string log = server->log_text();
+        int n = 0;
+        for (size_t at = 0; (at = log.find(" password for ", at)) != std::string::npos; ++at) ++n;
+        return n;
+    }
+
+    std::unique_ptr<SshdServer> server;
+    std::string key;
+};
+
+TEST_F(Sftp, UnknownAndChangedKeysAreRefusedBeforeTheLogin) {
+    CFTPClient c;
+    std::string listing;
+    EXPECT_NE(c.FTPList(url(), listing, 20, false).number(), 0);
+    auto seen = tv::rejected_host_key(key);
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->fingerprint, server->fingerprint());
+    EXPECT_EQ(seen->type, "ED25519");
+    EXPECT_FALSE(seen->changed);
+
+    // Another key trusted for this server: refused the same way, and marked changed.
+    std::string other;
+    ASSERT_TRUE(tv::normalise_host_key_fingerprint("sha256:" + std::string(43, 'A'), other));
+    tv::trust_host_key(key, other);
+    EXPECT_NE(c.FTPList(url(), listing, 20, false).number(), 0);
+    seen = tv::rejected_host_key(key);
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_TRUE(seen->changed);
+    EXPECT_EQ(seen->fingerprint, server->fingerprint());
+    EXPECT_EQ(password_attempts(), 0) << server->log_text();
+
+    // The right key: the login goes out.
+    tv::trust_host_key(key, server->fingerprint());
+    EXPECT_EQ(c.FTPList(url(), listing, 20, false).number(), 0) << c.GetLastCurlError();
+    EXPECT_EQ(password_attempts(), 1) << server->log_text();
+}
+
+TEST_F(Sftp, WrongPasswordIsALoginFailure) {
+    tv::trust_host_key(key, server->fingerprint());
+    CFTPClient c;
+    std::string listing;
+    EXPECT_EQ(c.FTPList(url("", "not-" + server->password()), listing, 20, false).number(), 67);
+}
+
+// Folders, files, permissions and removal, on one kept connection and single-shot, with names
+// that need quoting in a command.
+TEST_F(Sftp, EveryOperationOfAnInstallation) {
+    tv::trust_host_key(key, server->fingerprint());
+    const std::string folder = "my \"app\"";
+    for (bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "kept" : "single-shot");
+        CFTPClient c;
+        if (keep) {
+            ASSERT_TRUE(c.Open());
+        }
+        EXPECT_NE(c.FTPChangeDir(url(), folder, keep).number(), 0);  // not there yet
+        ASSERT_EQ(c.FTPMkDir(url(), folder, keep).number(), 0) << c.GetLastCurlError();
+        EXPECT_EQ(c.FTPChangeDir(url(), folder, keep).number(), 0);
+        ASSERT_EQ(c.PutData(url(folder + "/index.php"), "<?php echo 1;", 13, keep).number(), 0);
+        EXPECT_EQ(tvtest::TempDir::read_file(server->root() + "/" + folder + "/index.php"), "<?php echo 1;");
+        std::string listing;
+        ASSERT_EQ(c.FTPList(url(folder + "/"), listing, 20, keep).number(), 0);
+        EXPECT_NE(listing.find("index.php"), std::string::npos) << listing;
+
+        ASSERT_EQ(c.FTPSetPermission(url(), folder + "/index.php", "600", keep).number(), 0);
+        struct stat st {};
+        ASSERT_EQ(::stat((server->root() + "/" + folder + "/index.php").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+        // A folder that is not empty stays.
+        EXPECT_NE(c.FTPRmDir(url(), folder, keep).number(), 0);
+        ASSERT_EQ(c.FTPDelete(url(folder + "/"), "index.php", keep).number(), 0);
+        EXPECT_NE(c.FTPDelete(url(folder + "/"), "index.php", keep).number(), 0);  // gone
+        ASSERT_EQ(c.FTPRmDir(url(), folder, keep).number(), 0);
+        EXPECT_FALSE(fs::exists(server->root() + "/" + folder));
+        if (keep) c.Close();
+    }
+}
+
+TEST(SftpFingerprints, TypedFormsAndServers) {
+    std::string out;
+    const std::string b64 = "GYw8UUodp4JSt2G6y3XLu7Ls9Mm95gE88V26hLFcOfk";
+    EXPECT_TRUE(tv::normalise_host_key_fingerprint("SHA256:" + b64, out));
+    EXPECT_EQ(out, "SHA256:" + b64);
+    EXPECT_TRUE(tv::normalise_host_key_fingerprint("sha256:" + b64 + "=", out));
+    EXPECT_EQ(out, "SHA256:" + b64);
+    for (const std::string& bad : std::vector<std::string>{b64, "SHA256:" + b64.substr(1), "SHA256:" + b64 + "!", "MD5:" + b64, ""})
+        EXPECT_FALSE(tv::normalise_host_key_fingerprint(bad, out)) << bad;
+    EXPECT_EQ(tv::sftp_server_of_url("sftp://u:p@Example.COM/~/www/"), "example.com:22");
+    EXPECT_EQ(tv::sftp_server_of_url("SFTP://u@host:2222/x"), "host:2222");
+    EXPECT_EQ(tv::sftp_server_of_url("sftp://[::1]:2200/"), "[::1]:2200");
+    EXPECT_EQ(tv::sftp_server_of_url("ftp://host/"), "");
+}
+
+}  // namespace
