@@ -1,4 +1,5 @@
 #include "state/install_settings.h"
+#include "transfer/ssh_host_keys.h"
 #include "state/trusted_certificates.h"
 
 #include <cstdio>
@@ -88,6 +89,7 @@ bool save_settings(RecordStore& store, const InstallSettings& s) {
     store.write_text("local_dir", s.local_dir);
     store.write_text("install_type", s.remote ? "remote" : "local");
     store.write_text("ftp_security", ftp_security_name(s.ftp_security));
+    store.write_text("protocol", s.sftp ? "sftp" : "ftp");
     return store.flush();
 }
 
@@ -104,6 +106,7 @@ SettingsSnapshot load_settings(const RecordStore& store) {
     s.needs_web_address = !s.http_url.empty();
     // Older records have no value, and an unknown one keeps the default.
     parse_ftp_security(store.read_text("ftp_security", ""), s.ftp_security);
+    s.sftp = store.read_text("protocol", "ftp") == "sftp";
     return s;
 }
 
@@ -118,10 +121,21 @@ void apply_settings(InstallSettings& t, const InstallSettings& l) {
     t.remote = l.remote;
     t.needs_web_address = l.needs_web_address;
     t.ftp_security = l.ftp_security;
+    t.sftp = l.sftp;
 }
 
 void prepare_ftp_security(const InstallSettings& s) {
     prepare_ftp_security(s.ftp_host, s.ftp_port, s.ftp_security);
+    if (!s.sftp) return;
+    const std::string server = sftp_server(s);
+    if (trusted_host_key(server).empty()) {
+        const std::string stored = load_trusted_host_key(server);
+        if (!stored.empty()) trust_host_key(server, stored);
+    }
+}
+
+std::string sftp_server(const InstallSettings& s) {
+    return sftp_server_of_url("sftp://" + s.ftp_host + ":" + std::to_string(s.ftp_port) + "/");
 }
 
 void prepare_ftp_security(const std::string& host, int port, FtpSecurity security) {
@@ -143,12 +157,15 @@ std::string work_path(const InstallSettings& s, bool escape) {
 std::string mode_test_path(const InstallSettings& s) { return work_path(s, false) + "/modetestdir"; }
 
 std::string ftp_url(const InstallSettings& s) {
-    return "ftp://" + s.ftp_host + ":" + std::to_string(s.ftp_port) + "/" + s.ftp_dir;
+    return std::string(s.sftp ? "sftp://" : "ftp://") + s.ftp_host + ":" + std::to_string(s.ftp_port) + "/" +
+           s.ftp_dir;
 }
 
+// Over SFTP a path is from the server's root unless it starts below "~", the login folder;
+// FTP paths are below the login folder already.
 std::string ftp_login_url(const InstallSettings& s) {
-    return "ftp://" + url_escape(s.ftp_user) + ":" + url_escape(s.ftp_password) + "@" + s.ftp_host + ":" +
-           std::to_string(s.ftp_port);
+    return std::string(s.sftp ? "sftp://" : "ftp://") + url_escape(s.ftp_user) + ":" + url_escape(s.ftp_password) +
+           "@" + s.ftp_host + ":" + std::to_string(s.ftp_port) + (s.sftp ? "/~" : "");
 }
 
 std::string ftp_login_dir_url(const InstallSettings& s) {

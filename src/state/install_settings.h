@@ -26,6 +26,8 @@ struct InstallSettings {
     // Encryption of every FTP connection; saved as "ftp_security" (records without it load
     // as tls-if-offered).
     FtpSecurity ftp_security = FtpSecurity::tls_if_offered;
+    // SFTP (SSH) instead of FTP for the account; saved as "protocol" ("ftp" or "sftp").
+    bool sftp = false;
     bool needs_web_address = false;
     std::string work_folder_name;        // "tarvolo-work-dir-<seconds>"
 };
@@ -68,9 +70,12 @@ SettingsSnapshot load_settings(const RecordStore& store);
 // Copies the fields a previous installation decides into `target`.
 void apply_settings(InstallSettings& target, const InstallSettings& loaded);
 // Makes the transfer layer use the settings' FTP security, with the certificate fingerprint
-// the user trusted for their server, if any (from the record store).
+// (or, over SFTP, the host key) the user trusted for their server, if any (from the record
+// store).
 void prepare_ftp_security(const InstallSettings& s);
 void prepare_ftp_security(const std::string& host, int port, FtpSecurity security);
+// "host:port" of the account's SFTP server, as the host key trust names it.
+std::string sftp_server(const InstallSettings& s);
 
 // Derived addresses.
 std::string work_path(const InstallSettings& s, bool escape);

@@ -14,4 +14,11 @@ std::string load_trusted_certificate(const std::string& server,
 bool save_trusted_certificate(const std::string& server, const std::string& sha256,
                               RecordRoots roots = RecordRoots::from_environment());
 
+// SFTP host keys the user chose to trust always, the same way: "Veltrax" / "Tarvolo" /
+// "trusted host keys" / <server>, value "fingerprint" ("SHA256:...").
+std::string load_trusted_host_key(const std::string& server,
+                                  RecordRoots roots = RecordRoots::from_environment());
+bool save_trusted_host_key(const std::string& server, const std::string& fingerprint,
+                           RecordRoots roots = RecordRoots::from_environment());
+
 }  // namespace tv

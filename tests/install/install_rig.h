@@ -158,4 +158,19 @@ inline std::vector<std::string> work_folders(const std::string& package_folder) 
   return out;
 }
 
+inline std::vector<std::string> regular_files_below(const std::string& dir) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file()) out.push_back(it->path().string());
+  return out;
+}
+
+// Every log below `dir`, one after another.
+inline std::string read_logs(const std::string& dir) {
+  std::string all;
+  for (const std::string& f : regular_files_below(dir)) all += TempDir::read_file(f);
+  return all;
+}
+
 }  // namespace tvtest

@@ -98,20 +98,6 @@ void damage_files_section(const std::string& path, const Damage& d) {
   TempDir::write_file(path, bytes);
 }
 
-std::vector<std::string> regular_files_below(const std::string& dir) {
-  std::vector<std::string> out;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-    if (it->is_regular_file()) out.push_back(it->path().string());
-  return out;
-}
-
-std::string read_logs(const std::string& dir) {
-  std::string all;
-  for (const std::string& f : regular_files_below(dir)) all += TempDir::read_file(f);
-  return all;
-}
-
 // Package files stored so far (the helper scripts are stored too, under other names).
 int package_stors(const FtpServer& ftp) {
   int n = 0;

@@ -3,6 +3,8 @@
 // resets, what leaving the page clears, and deleting rows.
 #include <gtest/gtest.h>
 
+#include "platform/paths.h"
+
 #include "engine/pages/intro.h"
 #include "engine/pages/page_helpers.h"
 #include "pages/frame_rig.h"
@@ -90,7 +92,8 @@ TEST(IntroPageDecisions, RowsShowTargetVersionAndStage) {
   page.list_previous();
   ASSERT_EQ(page.rows().size(), 1u);
   EXPECT_EQ(page.rows()[0].domain, "Local Install");
-  EXPECT_EQ(page.rows()[0].directory, "/srv/www/shop");
+  // Shown in the system's own form.
+  EXPECT_EQ(page.rows()[0].directory, display_path("/srv/www/shop"));
   EXPECT_EQ(page.rows()[0].user, "");
 }
 
@@ -102,7 +105,7 @@ TEST(IntroPageDecisions, NextEnabledByChoiceAndRow) {
   page.list_previous();
   auto row_of = [&](const std::string& dir) -> size_t {
     for (size_t i = 0; i < page.rows().size(); ++i)
-      if (page.rows()[i].directory == dir + "/shop") return i;
+      if (page.rows()[i].directory == display_path(dir + "/shop")) return i;
     ADD_FAILURE() << dir;
     return 0;
   };

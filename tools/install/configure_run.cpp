@@ -9,6 +9,7 @@
 #include "install_run.h"
 #include "engine/pages/install_location.h"
 #include "platform/translate.h"
+#include "transfer/ssh_host_keys.h"
 #include "state/install_record.h"
 
 namespace tvinstall {
@@ -75,7 +76,9 @@ bool InstallRun::load_record() {
   // The installation was made with its own connection security (say, TLS required): that
   // holds for its files too unless the command line says otherwise.
   if (o_.ftp_security_given) s.ftp_security = given.ftp_security;
+  if (o_.protocol_given) s.sftp = given.sftp;
   if (s.remote) tv::prepare_ftp_security(s);
+  if (s.sftp && !o_.trust_host_key.empty()) tv::trust_host_key(tv::sftp_server(s), o_.trust_host_key);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/pages/page_helpers.h"
 #include "engine/pages/queued_events.h"
 #include "platform/translate.h"
+#include "transfer/ssh_host_keys.h"
 #include "install_run.h"
 
 namespace tvinstall {
@@ -62,9 +63,18 @@ InstallRun::Step InstallRun::apply_options() {
       if (const std::string refusal = tv::ftp_account_refusal(account); !refusal.empty())
         return fail(refusal), Step::failed;
       tv::store_ftp_account(*ctx_, account);
-      // The certificate given is pinned for every connection of this run (not remembered).
+      if (o_.protocol_given) s.sftp = o_.sftp;
+      if (s.sftp && o_.ftp_port <= 0) s.ftp_port = 22;
+      if (s.sftp) {
+        tv::prepare_ftp_security(s);  // with the host key the user trusted always, if any
+        ctx_->log().write("Protocol: sftp\n");
+      }
+      // The certificate or host key given is pinned for every connection of this run (not
+      // remembered).
       if (!o_.trust_certificate.empty())
         tv::trust_certificate(tv::ftp_server_key(account.host, account.port), o_.trust_certificate);
+      if (!o_.trust_host_key.empty())
+        tv::trust_host_key(tv::sftp_server(s), o_.trust_host_key);
       break;
     }
   }
@@ -145,8 +155,13 @@ InstallRun::Step InstallRun::account_check(tv::AccountCheck& check) {
         case Do::ask_certificate:
           // Never trusted on a general --yes: only with the fingerprint given for it.
           check.certificate_answered(false);
+          if (ctx_->settings().sftp) return fail(host_key_refused()), Step::untrusted;
           return fail(certificate_refused()), Step::failed;
-        case Do::failed: return fail(d.text), Step::failed;
+        case Do::failed: {
+          fail(d.text);
+          const auto key = tv::rejected_host_key(tv::sftp_server(ctx_->settings()));
+          return ctx_->settings().sftp && key && key->changed ? Step::untrusted : Step::failed;
+        }
         case Do::passed: note_encryption(); return Step::ok;
         default: break;
       }
@@ -161,6 +176,15 @@ std::string InstallRun::certificate_refused() const {
   if (!info) return text;
   return text + tv::certificate_description(*info) +
          tr("To trust this certificate, run again with --trust-certificate ") + info->sha256;
+}
+
+std::string InstallRun::host_key_refused() const {
+  const auto info = tv::rejected_host_key(tv::sftp_server(ctx_->settings()));
+  std::string text = tr("The SFTP server's host key is not trusted yet.\n");
+  if (!info) return text;
+  return text + tr("Key type: ") + info->type + "\n" + tr("Fingerprint: ") + info->fingerprint + "\n" +
+         tr("To trust this key, compare it with the one your hosting provider gives, then run again "
+            "with --trust-host-key ") + info->fingerprint;
 }
 
 void InstallRun::note_encryption() {

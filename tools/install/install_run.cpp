@@ -268,6 +268,8 @@ int InstallRun::run() {
   if (s == Step::ok) s = ask_passwords();
   if (s == Step::ok) s = check_target();
   if (s == Step::ok) s = web_test();
+  // Nothing was sent past the key exchange, so nothing was made.
+  if (s == Step::untrusted) return exit_host_key;
   if (s == Step::cancelled || interrupts_.load() > 0) return ctx_ ? rollback(true) : exit_cancelled;
   // A failed check leaves the work folder it made; take it away as a cancel in the wizard would.
   if (s == Step::failed) return ctx_ && ctx_->check_flags().account_checked ? rollback(false) : exit_failed;

@@ -21,6 +21,8 @@ constexpr int exit_failed = 1;
 constexpr int exit_usage = 2;
 // The installation file is damaged (its trailer, package information or files).
 constexpr int exit_damaged = 3;
+// The SFTP server's host key is not trusted (unknown without --trust-host-key, or changed).
+constexpr int exit_host_key = 4;
 constexpr int exit_cancelled = 130;
 
 class InstallRun {
@@ -36,7 +38,7 @@ class InstallRun {
 
  private:
   enum class Wait { event, interrupted, stuck };
-  enum class Step { ok, failed, cancelled, damaged };
+  enum class Step { ok, failed, cancelled, damaged, untrusted };
 
   Step open_package();
   Step apply_options();
@@ -44,6 +46,8 @@ class InstallRun {
   // The install location or the FTP account, then the account check.
   Step check_target();
   Step account_check(tv::AccountCheck& check);
+  // The message that ends a run on an SFTP host key not trusted, with its fingerprint.
+  std::string host_key_refused() const;
   // The message that ends a run on a certificate that does not verify, with its fingerprint.
   std::string certificate_refused() const;
   // Tells on the console whether the FTP connections are encrypted.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/translate.h"
+#include "transfer/ssh_host_keys.h"
 
 namespace tvinstall {
 
@@ -13,7 +14,7 @@ const char* usage() {
   return "usage: tarvolo-install INSTALLER [options]\n"
          "  --local DIR             install into this folder of this machine\n"
          "  --ftp-host HOST         install onto this FTP server\n"
-         "  --ftp-port N            FTP port (21)\n"
+         "  --ftp-port N            FTP port (21; 22 with --protocol sftp)\n"
          "  --ftp-user NAME         FTP user name\n"
          "  --ftp-dir DIR           folder on the FTP server, relative to the login folder\n"
          "  --http-url URL          web address of that folder (of DIR for --local)\n"
@@ -22,6 +23,11 @@ const char* usage() {
          "  --trust-certificate SHA256\n"
          "                          trust the FTP server's certificate with this SHA-256\n"
          "                          fingerprint (hex, colons optional) though it does not verify\n"
+         "  --protocol ftp|sftp     how to reach the server: FTP (default) or SFTP (SSH)\n"
+         "  --trust-host-key SHA256:...\n"
+         "                          trust the SFTP server's host key with this fingerprint (as\n"
+         "                          ssh-keygen -l prints it); without it an unknown key ends the\n"
+         "                          run with status 4, as a changed key always does\n"
          "  --package-folder NAME   name of the package folder (empty: none)\n"
          "  --presets FILE          presets file (ftp-host, ftp-user, ftp-dir, http-url, local-dir)\n"
          "  --yes | --no            answer questions with Yes (retry, overwrite) or No\n"
@@ -138,6 +144,20 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
       if (!take(number)) return false;
       if (!tv::normalise_fingerprint(number, o.trust_certificate)) {
         error = tr("--trust-certificate needs a SHA-256 fingerprint: 64 hexadecimal digits");
+        return false;
+      }
+    } else if (arg == "--protocol") {
+      if (!take(number)) return false;
+      if (number != "ftp" && number != "sftp") {
+        error = tr("--protocol needs ftp or sftp");
+        return false;
+      }
+      o.sftp = number == "sftp";
+      o.protocol_given = true;
+    } else if (arg == "--trust-host-key") {
+      if (!take(number)) return false;
+      if (!tv::normalise_host_key_fingerprint(number, o.trust_host_key)) {
+        error = tr("--trust-host-key needs a fingerprint as ssh-keygen -l prints it: SHA256:...");
         return false;
       }
     } else if (arg == "--yes" || arg == "-y") {

@@ -26,6 +26,9 @@ struct Options {
   tv::FtpSecurity ftp_security = tv::FtpSecurity::tls_if_offered;
   bool ftp_security_given = false;  // else a recorded installation's own setting holds
   std::string trust_certificate;  // "AB:CD:..." or empty
+  bool sftp = false;              // --protocol sftp
+  bool protocol_given = false;    // else a recorded installation's own protocol holds
+  std::string trust_host_key;     // "SHA256:..." or empty
   bool help = false;
   // The configuration of an installation instead of an installation: --configure, and
   // --set-config PATH=LOCALFILE (repeatable) and --get-config PATH, which imply it.

@@ -45,6 +45,23 @@ std::string certificate_question(const CertificateInfo& info) {
          tr("Trust this certificate for this server?");
 }
 
+std::string host_key_question(const HostKeyInfo& info) {
+  return tr("The SFTP server's host key is not known yet.\n") +
+         tr("Compare its fingerprint with the one your hosting provider gives before you trust "
+            "it.\n\n") +
+         tr("Server: ") + info.server + "\n" + tr("Key type: ") + info.type + "\n" + tr("Fingerprint: ") +
+         info.fingerprint + "\n\n" + tr("Trust this key for this server?");
+}
+
+std::string host_key_changed_message(const HostKeyInfo& info, const std::string& trusted) {
+  return tr("WARNING: the SFTP server's host key has changed!\n") +
+         tr("Someone may be intercepting the connection, or the server's key was replaced. The "
+            "connection was refused before the login: no password was sent.\n\n") +
+         tr("Server: ") + info.server + "\n" + tr("Key type: ") + info.type + "\n" + tr("Fingerprint: ") +
+         info.fingerprint + "\n" + tr("Trusted fingerprint: ") + trusted + "\n\n" +
+         tr("Ask your hosting provider whether the key was changed.");
+}
+
 std::string unencrypted_notice() {
   return tr("The connection to the FTP server is not encrypted: the server does not offer TLS.");
 }

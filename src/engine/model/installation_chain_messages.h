@@ -6,6 +6,7 @@
 #include "engine/model/listeners.h"
 #include "engine/model/server_caps.h"
 #include "transfer/ftp_security.h"
+#include "transfer/ssh_host_keys.h"
 
 namespace tv {
 
@@ -18,6 +19,10 @@ std::string check_failure_message(CheckFailure kind, const std::string& text,
 std::string clash_question(const std::string& package_folder_name);
 // The question asked when the FTP server's certificate does not verify.
 std::string certificate_question(const CertificateInfo& info);
+// An SFTP server's key that is not trusted yet: whether to trust it.
+std::string host_key_question(const HostKeyInfo& info);
+// A key other than the trusted one: the connection is refused, with no offer to go on.
+std::string host_key_changed_message(const HostKeyInfo& info, const std::string& trusted);
 // The line the review page and the console show when the FTP login went out unencrypted.
 std::string unencrypted_notice();
 

@@ -90,7 +90,17 @@ AccountCheck::Decision AccountCheck::on_check_failed(long, TransferResult result
   detection_reported_ = true;
   running_ = false;
   if (kind == CheckFailure::clash) return {Do::ask_clash, clash_question(ctx_.package_folder_name())};
-  if (result.certificate_refused() && ctx_.settings().remote) {
+  if (result.certificate_refused() && ctx_.settings().remote && ctx_.settings().sftp) {
+    const std::string server = sftp_server(ctx_.settings());
+    host_key_ = rejected_host_key(server);
+    if (host_key_ && host_key_->changed) {
+      const HostKeyInfo seen = *host_key_;
+      host_key_.reset();
+      ctx_.log().write("Host key of " + server + " changed: " + seen.fingerprint + "\n");
+      return {Do::failed, host_key_changed_message(seen, trusted_host_key(server))};
+    }
+    if (host_key_) return {Do::ask_certificate, host_key_question(*host_key_)};
+  } else if (result.certificate_refused() && ctx_.settings().remote) {
     const InstallSettings& s = ctx_.settings();
     certificate_ = rejected_certificate(ftp_server_key(s.ftp_host, s.ftp_port));
     if (certificate_) return {Do::ask_certificate, certificate_question(*certificate_)};
@@ -107,6 +117,18 @@ AccountCheck::Decision AccountCheck::clash_answered(bool yes) {
 }
 
 AccountCheck::Decision AccountCheck::certificate_answered(bool yes) {
+  if (host_key_) {
+    std::optional<HostKeyInfo> key;
+    key.swap(host_key_);
+    if (!yes) return {Do::declined, {}};
+    trust_host_key(key->server, key->fingerprint);
+    if (!save_trusted_host_key(key->server, key->fingerprint))
+      ctx_.log().write("Unable to remember the trusted host key.\n");
+    ctx_.log().write("Host key trusted for " + key->server + ": " + key->fingerprint + "\n");
+    Decision d = start();
+    d.what = Do::restart;
+    return d;
+  }
   std::optional<CertificateInfo> info;
   info.swap(certificate_);
   if (!yes || !info) return {Do::declined, {}};

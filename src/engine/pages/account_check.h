@@ -8,6 +8,7 @@
 
 #include "engine/model/listeners.h"
 #include "transfer/ftp_security.h"
+#include "transfer/ssh_host_keys.h"
 
 namespace tv {
 
@@ -28,8 +29,8 @@ class AccountCheck {
     failed,          // text: the message (a page adds with_retry_hint); the normal state again
     declined,        // the clash or the certificate was not accepted: the normal state again
     passed,          // the target is prepared and the detection has ended; move on
-    ask_certificate, // text: the Yes/No question whether to trust the server's certificate;
-                     // answer with certificate_answered()
+    ask_certificate, // text: the Yes/No question whether to trust the server's certificate
+                     // (over SFTP: its host key); answer with certificate_answered()
   };
   // The field a failure is about: the page puts the cursor there, its text selected.
   enum class Field { none, host, user, password, folder };
@@ -83,6 +84,7 @@ class AccountCheck {
   bool detection_reported_ = false;
   bool detection_ok_ = false;
   std::optional<CertificateInfo> certificate_;  // the one the question is about
+  std::optional<HostKeyInfo> host_key_;         // the same over SFTP
 };
 
 }  // namespace tv

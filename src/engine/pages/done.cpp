@@ -29,7 +29,7 @@ std::string installed_target(const InstallSettings& s) {
     const bool slash = s.local_dir.empty() || s.local_dir.back() == '/';
     return s.local_dir + (slash ? "" : "/") + folder_part(s);
   }
-  return "ftp://" + s.ftp_host + ":" + std::to_string(s.ftp_port) + "/" + s.ftp_dir +
+  return std::string(s.sftp ? "sftp://" : "ftp://") + s.ftp_host + ":" + std::to_string(s.ftp_port) + "/" + s.ftp_dir +
          folder_part(s);
 }
 

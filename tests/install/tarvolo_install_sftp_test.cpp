@@ -1,0 +1,99 @@
+// tarvolo-install over SFTP, end to end, against Debian's OpenSSH server on loopback whose
+// session folder a PHP server serves: the whole installation, and the host key refusals that
+// end a run before any password is sent.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include "install_rig.h"
+#include "platform/record_store.h"
+#include "support/sshd_server.h"
+
+namespace tvtest {
+namespace {
+
+class TarvoloInstallSftp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string why = SshdServer::unavailable_reason();
+    if (!why.empty()) GTEST_SKIP() << why;
+    server = std::make_unique<SshdServer>();
+    const std::string www = server->root() + "/www";
+    fs::create_directories(www);
+    const passwd* user = ::getpwnam(server->user().c_str());
+    ASSERT_EQ(::chown(www.c_str(), user->pw_uid, user->pw_gid), 0);
+    web = std::make_unique<PhpServer>(server->root());
+  }
+
+  RunResult install(const Package& pkg, const std::vector<std::string>& more) {
+    std::vector<std::string> args{pkg.installer(), "--protocol", "sftp", "--ftp-host", "127.0.0.1",
+                                  "--ftp-port", std::to_string(server->port()), "--ftp-user",
+                                  server->user(), "--ftp-dir", "www", "--http-url", web->url("www/"),
+                                  "--log-dir", logs.path(), "--yes"};
+    args.insert(args.end(), more.begin(), more.end());
+    Installer run(args, {{"TARVOLO_FTP_PASSWORD", server->password()},
+                         {"XDG_STATE_HOME", state.path()},
+                         {"TARVOLO_RECORD_USER_DIR", records.path()},
+                         {"TARVOLO_RECORD_MACHINE_DIR", records.file("machine")}});
+    return run.finish();
+  }
+  int password_attempts() const {
+    const std::string log = server->log_text();
+    int n = 0;
+    for (size_t at = 0; (at = log.find(" password for ", at)) != std::string::npos; ++at) ++n;
+    return n;
+  }
+  std::string saved(const std::string& name) {
+    tv::RecordStore store("Veltrax", {"Tarvolo", "77", "Shop"}, {records.path(), records.file("machine")});
+    const auto keys = store.sub_keys();
+    if (keys.size() != 1) return "(" + std::to_string(keys.size()) + " records)";
+    store.set_path({keys[0]});
+    return store.read_text(name, "");
+  }
+
+  TempDir records{"tarvolo-sftp-records"};
+  TempDir logs{"tarvolo-sftp-logs"};
+  TempDir state{"tarvolo-sftp-state"};
+  std::unique_ptr<SshdServer> server;
+  std::unique_ptr<PhpServer> web;
+};
+
+TEST_F(TarvoloInstallSftp, WholeInstallation) {
+  Package pkg(6, 40000, false);
+  const RunResult r = install(pkg, {"--trust-host-key", server->fingerprint()});
+  ASSERT_EQ(r.status, 0) << r.out << r.err << server->log_text();
+  expect_installed(pkg, server->root() + "/www");
+  EXPECT_NE(r.out.find("POST-INSTALL-RAN"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("sftp://127.0.0.1:" + std::to_string(server->port()) + "/www/app/"), std::string::npos)
+      << r.out;
+  EXPECT_TRUE(work_folders(server->root() + "/www/app").empty());
+  EXPECT_EQ(saved("protocol"), "sftp");
+  EXPECT_NE(read_logs(logs.path()).find("Protocol: sftp"), std::string::npos);
+  EXPECT_EQ(read_logs(logs.path()).find(server->password()), std::string::npos);
+}
+
+// An unknown key without --trust-host-key, and a key other than the one given: status 4, the
+// fingerprint to compare, nothing made on the server and no password sent.
+TEST_F(TarvoloInstallSftp, UntrustedKeysEndTheRunBeforeTheLogin) {
+  Package pkg(1, 100, false);
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {"unknown", {}, "--trust-host-key " },
+      {"changed", {"--trust-host-key", "SHA256:" + std::string(43, 'A')}, "host key has changed"},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = install(pkg, c.args);
+    EXPECT_EQ(r.status, 4) << c.name << r.out << r.err;
+    const std::string all = r.out + r.err;
+    EXPECT_NE(all.find(c.says), std::string::npos) << c.name << all;
+    EXPECT_NE(all.find(server->fingerprint()), std::string::npos) << c.name << all;
+    EXPECT_TRUE(fs::is_empty(server->root() + "/www")) << c.name;
+  }
+  EXPECT_EQ(password_attempts(), 0) << server->log_text();
+}
+
+}  // namespace
+}  // namespace tvtest
