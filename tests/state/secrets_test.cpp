@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "state/install_record.h"
 #include "state/installer_log.h"
@@ -17,11 +15,7 @@ namespace {
 std::vector<std::string> file_texts(const std::string& folder) {
     std::vector<std::string> out;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        out.push_back(text.str());
+        if (entry.is_regular_file()) out.push_back(tvtest::TempDir::read_file(entry.path().string()));
     }
     return out;
 }

@@ -1,9 +1,7 @@
 #include "support/sshd_server.h"
+#include "support/wait.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <pwd.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,31 +17,6 @@ namespace {
 
 const char* kProgram = "/usr/sbin/sshd";
 const char* kUser = "tarvolo-sftp";
-
-int free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    ::close(fd);
-    return port;
-}
-
-bool answers(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    return ok;
-}
 
 // Runs a program to its end; its exit status.
 int run(const std::vector<std::string>& argv, const ChildProcess::Options& options = {}) {
@@ -114,7 +87,7 @@ SshdServer::SshdServer() : work_("tarvolo-sshd") {
             std::vector<std::string>{kProgram, "-D", "-e", "-f", work_.file("sshd_config")}, o);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (process_->running() && std::chrono::steady_clock::now() < end) {
-            if (answers(port)) {
+            if (port_open(port)) {
                 port_ = port;
                 break;
             }

@@ -1,9 +1,8 @@
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "platform/files.h"
+#include "support/temp_dir.h"
 #include "support/temp_record_roots.h"
 
 namespace tvtest {
@@ -23,11 +22,7 @@ std::vector<std::string> TempRecordRoots::texts() const {
     std::vector<std::string> out;
     std::error_code ec;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(owned_, ec)) {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        out.push_back(text.str());
+        if (entry.is_regular_file()) out.push_back(TempDir::read_file(entry.path().string()));
     }
     return out;
 }
