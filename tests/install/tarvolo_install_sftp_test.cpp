@@ -72,6 +72,35 @@ TEST_F(TarvoloInstallSftp, WholeInstallation) {
   EXPECT_EQ(read_logs(logs.path()).find(server->password()), std::string::npos);
 }
 
+// The configuration files over SFTP: listed, one saved and read back, with the protocol taken
+// from the installation's record (no --protocol).
+TEST_F(TarvoloInstallSftp, ConfigurationFilesFromTheRecord) {
+  const std::string shipped = "<?php $db = '';\n";
+  Package pkg(1, 100, false, false, {{"app/config.php", shipped}},
+              R"(, "config_files": [{"path": "config.php", "source": "app/config.php", "mode": "640"}])");
+  ASSERT_EQ(install(pkg, {"--trust-host-key", server->fingerprint()}).status, 0);
+  const std::vector<std::string> target{pkg.installer(), "--ftp-host", "127.0.0.1", "--ftp-port",
+                                        std::to_string(server->port()), "--ftp-user", server->user(),
+                                        "--ftp-dir", "www", "--trust-host-key", server->fingerprint(),
+                                        "--log-dir", logs.path(), "--no", "--configure"};
+  const std::vector<std::pair<std::string, std::string>> env{
+      {"TARVOLO_FTP_PASSWORD", server->password()}, {"XDG_STATE_HOME", state.path()},
+      {"TARVOLO_RECORD_USER_DIR", records.path()}, {"TARVOLO_RECORD_MACHINE_DIR", records.file("machine")}};
+  RunResult r = Installer(target, env).finish();
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "config.php\tunconfigured\n");
+
+  const std::string edited = "<?php $db = 'db.example.com';\n";
+  TempDir inputs("tarvolo-sftp-inputs");
+  inputs.write("config.php", edited);
+  auto args = target;
+  args.insert(args.end(), {"--set-config", "config.php=" + inputs.file("config.php"), "--get-config", "config.php"});
+  r = Installer(args, env).finish();
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(r.out == edited) << r.out;
+  EXPECT_TRUE(TempDir::read_file(server->root() + "/www/app/config.php") == edited);
+}
+
 // An unknown key without --trust-host-key, and a key other than the one given: status 4, the
 // fingerprint to compare, nothing made on the server and no password sent.
 TEST_F(TarvoloInstallSftp, UntrustedKeysEndTheRunBeforeTheLogin) {
