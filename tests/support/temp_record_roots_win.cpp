@@ -50,8 +50,9 @@ TempRecordRoots::TempRecordRoots() {
 
 TempRecordRoots::~TempRecordRoots() {
     for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        // The shared "TarvoloTests" key stays, as a temp folder does: deleted the moment it is
+        // empty, it would vanish under a test in another process that is making its key there.
         ::RegDeleteTreeW(hive, tv::to_wide(owned_).c_str());
-        ::RegDeleteKeyW(hive, tv::to_wide(kTestsKey).c_str());  // only once it is empty
     }
 }
 
