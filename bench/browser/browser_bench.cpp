@@ -106,8 +106,9 @@ bool all_children_listed(CFTPBrowserDlg& d, const wxTreeItemId& item) {
 Round one_round(const tvtest::FtpServer& ftp, tv::InstallerLog& log, int subfolders) {
   Round r;
   tv::SetActiveMode(false);
-  auto* d = new CFTPBrowserDlg(nullptr, log, "127.0.0.1", ftp.user(), ftp.password(), "/",
-                               ftp.port(), "Bench Setup");
+  auto* d = new CFTPBrowserDlg(
+      nullptr, log, tv::BrowserAccount{"127.0.0.1", ftp.port(), ftp.user(), ftp.password()}, "/",
+      "Bench Setup");
   d->Show();
   wxGUIEventLoop loop;
   LagProbe lag;

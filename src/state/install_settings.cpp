@@ -126,8 +126,11 @@ void apply_settings(InstallSettings& t, const InstallSettings& l) {
 
 void prepare_ftp_security(const InstallSettings& s) {
     prepare_ftp_security(s.ftp_host, s.ftp_port, s.ftp_security);
-    if (!s.sftp) return;
-    const std::string server = sftp_server(s);
+    if (s.sftp) prepare_sftp_host_key(s.ftp_host, s.ftp_port);
+}
+
+void prepare_sftp_host_key(const std::string& host, int port) {
+    const std::string server = sftp_server_of_url("sftp://" + host + ":" + std::to_string(port) + "/");
     if (trusted_host_key(server).empty()) {
         const std::string stored = load_trusted_host_key(server);
         if (!stored.empty()) trust_host_key(server, stored);

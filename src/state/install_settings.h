@@ -74,6 +74,8 @@ void apply_settings(InstallSettings& target, const InstallSettings& loaded);
 // store).
 void prepare_ftp_security(const InstallSettings& s);
 void prepare_ftp_security(const std::string& host, int port, FtpSecurity security);
+// The host key this user trusted for the SFTP server, if any, trusted for this run too.
+void prepare_sftp_host_key(const std::string& host, int port);
 // "host:port" of the account's SFTP server, as the host key trust names it.
 std::string sftp_server(const InstallSettings& s);
 

@@ -116,6 +116,10 @@ TEST_F(Tool, FrameForLocalAndRemote) {
   EXPECT_EQ(f.target.find("pw"), std::string::npos);
   EXPECT_NE(f.target.find("ftp.example.com"), std::string::npos);
   EXPECT_EQ(tool.rows()[1].name, "mail.ini");
+  rig.ctx->settings().sftp = true;
+  f = tool.frame();
+  EXPECT_EQ(f.group, "SFTP Settings");
+  EXPECT_EQ(f.target.rfind("sftp://ftp.example.com:2121/", 0), 0u) << f.target;
 }
 
 // Each literal piece goes through the translation; the package name does not.

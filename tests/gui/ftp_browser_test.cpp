@@ -86,8 +86,10 @@ struct BrowseRun {
         if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) d->EndModal(wxID_CANCEL);
     });
     watchdog.StartOnce(60000);
-    return browse_ftp_folder(nullptr, log, "127.0.0.1", ftp.port(), ftp.user(),
-                             password.empty() ? ftp.password() : password, "Guestbook Setup");
+    return browse_ftp_folder(
+        nullptr, log,
+        tv::BrowserAccount{"127.0.0.1", ftp.port(), ftp.user(), password.empty() ? ftp.password() : password},
+        "Guestbook Setup");
   }
   std::string log_text() {
     std::string t;

@@ -66,6 +66,22 @@ TEST(FtpAccountPage, LeavingStoresAndLogsTheDetailsInEitherDirection) {
   }
 }
 
+TEST(FtpAccountPage, SftpIsStoredLoggedAndShownAgain) {
+  CheckRig rig("ftp_sftp");
+  FtpAccount page(*rig.ctx);
+  page.shown();
+  FtpAccountFields typed = kTyped;
+  typed.sftp = true;
+  page.leave(typed, false);
+  const InstallSettings& s = rig.ctx->settings();
+  EXPECT_TRUE(s.sftp);
+  EXPECT_EQ(s.ftp_port, 22);
+  EXPECT_TRUE(rig.logged("New FTP details: sftp://ftp.example.com:22/www/htdocs/\n"));
+  EXPECT_TRUE(rig.logged("Protocol: sftp\n"));
+  EXPECT_FALSE(rig.logged("FTP security:"));
+  EXPECT_TRUE(page.shown().fields.sftp);
+}
+
 TEST(FtpAccountPage, WhatLeavingForwardDecides) {
   struct Case {
     const char* name;
@@ -139,11 +155,15 @@ TEST(FtpAccountPage, OnlyTheTypedChangesStartOver) {
   port.port = "2121";
   FtpAccountFields blanks = kTyped;
   blanks.user = "  anna ";  // reads the same
+  FtpAccountFields sftp = kTyped;
+  sftp.sftp = true;
+  sftp.port = "21";  // the same server and port, only the protocol changed
   const Case cases[] = {
       {"same again", kTyped, false, Leave::start_checks},
       {"same, other blanks", blanks, false, Leave::start_checks},
       {"password only", password, false, Leave::start_over},
       {"port only", port, false, Leave::start_over},
+      {"protocol only", sftp, false, Leave::start_over},
       {"package folder renamed", kTyped, true, Leave::start_over},
   };
   for (const Case& c : cases) {

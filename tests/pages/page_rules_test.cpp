@@ -46,15 +46,37 @@ TEST(FtpAccountFields, ReadAsTheServerWantsThem) {
       {{"h", "2121", "u", "", " public_html/ "}, {"h", 2121, "u", "", "public_html/"}},
       {{"h", " 990 ", "u", "p", ""}, {"h", 990, "u", "p", ""}},
       {{"h", "21", "u", "p", "a\\b\\"}, {"h", 21, "u", "p", "a/b/"}},
+      {{"h", "", "u", "p", "", FtpSecurity::plain, true},
+       {"h", 22, "u", "p", "", FtpSecurity::plain, true}},
+      {{"h", "2222", "u", "p", "", FtpSecurity::tls_if_offered, true},
+       {"h", 2222, "u", "p", "", FtpSecurity::tls_if_offered, true}},
   };
   for (const Case& c : cases) {
     const FtpAccountDetails d = read_ftp_fields(c.typed);
+    EXPECT_EQ(d.sftp, c.read.sftp);
     EXPECT_EQ(d.host, c.read.host);
     EXPECT_EQ(d.port, c.read.port) << c.typed.port;
     EXPECT_EQ(d.user, c.read.user);
     EXPECT_EQ(d.password, c.read.password);
     EXPECT_EQ(d.folder, c.read.folder) << c.typed.folder;
   }
+}
+
+// Switching the protocol moves the port to the new protocol's standard one, unless the user
+// typed a port of their own.
+TEST(FtpAccountFields, ProtocolChangeSetsItsStandardPort) {
+  struct Case {
+    const char* port;
+    bool to_sftp;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"21", true, "22"}, {"", true, "22"},     {" 21 ", true, "22"}, {"2121", true, "2121"},
+      {"22", false, "21"}, {"", false, "21"}, {"2222", false, "2222"}, {"21", false, "21"},
+      {"22", true, "22"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(port_for_protocol(c.port, c.to_sftp), c.after) << c.port << " " << c.to_sftp;
 }
 
 TEST(FtpAccountFields, BrowsedFolderIsRelativeToTheLoginFolder) {

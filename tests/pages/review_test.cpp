@@ -54,6 +54,7 @@ TEST(ReviewSummary, RemoteWithWebServerAndLoader) {
   EXPECT_EQ(review_summary(s, caps),
             "Installation type:\n\tRemote install\n\n"
             "FTP settings:\n"
+            "\tProtocol:\tFTP\n"
             "\tHost:\t\tftp.example.com:2121\n"
             "\tUser:\t\tanna\n"
             "\tPassword:\t********\n"
@@ -163,6 +164,18 @@ TEST(ReviewSummary, EncryptionLineFollowsWhatTheServerDid) {
     EXPECT_NE(summary.find(k.line), std::string::npos) << summary;
   }
   reset_ftp_security_state();
+}
+
+// Over SFTP the connection is always encrypted by SSH, whatever FTP security was set.
+TEST(ReviewSummary, SftpShowsItsProtocolAndSsh) {
+  InstallSettings s = remote_settings();
+  s.sftp = true;
+  s.ftp_port = 22;
+  s.ftp_security = FtpSecurity::plain;
+  const std::string summary = review_summary(s, ServerCaps{});
+  EXPECT_NE(summary.find("\tProtocol:\tSFTP (SSH)\n\tHost:\t\tftp.example.com:22\n"), std::string::npos)
+      << summary;
+  EXPECT_NE(summary.find("\tEncryption:\tSSH\n"), std::string::npos) << summary;
 }
 
 }  // namespace

@@ -21,12 +21,13 @@ constexpr auto kEndWait = std::chrono::milliseconds(200);
 }  // namespace
 
 struct BrowserManager::Run {
-  Run(std::string base, InstallerLog* l, std::shared_ptr<BrowserEventQueue> e)
-      : base_url(std::move(base)), log(l), events(std::move(e)) {}
+  Run(std::string base, InstallerLog* l, std::shared_ptr<BrowserEventQueue> e, bool s)
+      : base_url(std::move(base)), log(l), events(std::move(e)), sftp(s) {}
 
   const std::string base_url;  // "ftp://user:password@host:port"; never logged
   InstallerLog* const log;
   const std::shared_ptr<BrowserEventQueue> events;
+  const bool sftp;
   std::atomic<bool> stop{false};
   TransferInterrupt interrupt;
   BrowserRequestQueue requests;
@@ -69,10 +70,12 @@ int BrowserManager::unanswered_requests() const { return run_ ? run_->unanswered
 void BrowserManager::connect() {
   stop();
   // A fresh run: whatever the last one left to the reaper keeps its own.
-  run_ = std::make_shared<Run>("ftp://" + url_escape(account_.user) + ":" +
-                                   url_escape(account_.password) + "@" + account_.host + ":" +
-                                   std::to_string(account_.port),
-                               log_, events_);
+  // Over SFTP the paths are the login folder's ("/~"), as the FTP ones are.
+  run_ = std::make_shared<Run>(std::string(account_.sftp ? "sftp://" : "ftp://") +
+                                   url_escape(account_.user) + ":" + url_escape(account_.password) +
+                                   "@" + account_.host + ":" + std::to_string(account_.port) +
+                                   (account_.sftp ? "/~" : ""),
+                               log_, events_, account_.sftp);
   main_ = std::thread([run = run_] { run->work(-1); });
 }
 
@@ -132,10 +135,11 @@ void BrowserManager::stop() {
 bool BrowserManager::Run::connect_main(CFTPClient& client, TransferResult& result) {
   const std::string url = base_url + "/";
   std::string listing;
-  SetActiveMode(false);
+  if (!sftp) SetActiveMode(false);
   result = client.FTPList(url, listing, kListTimeoutSeconds, true);
   if (result.ok()) return true;
-  if (!connection_failed(result) || stopping()) return false;
+  // SFTP has no data connection to switch.
+  if (sftp || !connection_failed(result) || stopping()) return false;
   write_log("FTP Browser unable to connect. Firewall problem? Switching mode\n");
   SetActiveMode(true);
   result = client.FTPList(url, listing, kListTimeoutSeconds, true);

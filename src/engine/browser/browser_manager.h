@@ -29,6 +29,7 @@ struct BrowserAccount {
   int port = 21;
   std::string user;
   std::string password;
+  bool sftp = false;
 };
 
 class BrowserManager {

@@ -64,7 +64,7 @@ ConfigTool::Frame ConfigTool::frame() const {
   if (const size_t at = welcome.find("***"); at != std::string::npos)
     welcome.replace(at, 3, p.package_name);
   f.welcome = welcome;
-  f.group = s.remote ? tr("FTP Settings") : tr("Install Folder");
+  f.group = !s.remote ? tr("Install Folder") : s.sftp ? tr("SFTP Settings") : tr("FTP Settings");
   f.user_shown = s.remote;
   f.user = s.ftp_user;
   f.target = s.remote ? ftp_url(s) : s.local_dir;

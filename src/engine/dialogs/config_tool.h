@@ -29,7 +29,7 @@ class ConfigTool {
   struct Frame {
     std::string title;    // "<package> Configuration"
     std::string welcome;  // "Welcome to the <package> configuration tool"
-    std::string group;    // "FTP Settings", or "Install Folder" for a local installation
+    std::string group;    // "FTP Settings" ("SFTP Settings"), or "Install Folder" for a local one
     bool user_shown = true;
     std::string user, target;
   };

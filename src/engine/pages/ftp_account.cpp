@@ -12,8 +12,8 @@ namespace tv {
 
 namespace {
 
-int port_of(const std::string& text) {
-  if (text.empty()) return 21;
+int port_of(const std::string& text, bool sftp) {
+  if (text.empty()) return sftp ? 22 : 21;
   // The field takes digits only; a value too large for an int stays too large.
   const long v = std::strtol(text.c_str(), nullptr, 10);
   return v > INT_MAX ? INT_MAX : static_cast<int>(v);
@@ -24,7 +24,7 @@ int port_of(const std::string& text) {
 FtpAccountDetails read_ftp_fields(const FtpAccountFields& typed) {
   FtpAccountDetails d;
   d.host = trim_text(typed.host);
-  d.port = port_of(trim_text(typed.port));
+  d.port = port_of(trim_text(typed.port), typed.sftp);
   d.user = trim_text(typed.user);
   d.password = trim_text(typed.password);
   d.folder = trim_text(typed.folder);
@@ -32,6 +32,7 @@ FtpAccountDetails read_ftp_fields(const FtpAccountFields& typed) {
     if (c == '\\') c = '/';
   if (!d.folder.empty() && d.folder.back() != '/') d.folder += '/';
   d.security = typed.security;
+  d.sftp = typed.sftp;
   return d;
 }
 
@@ -53,6 +54,24 @@ std::vector<std::pair<FtpSecurity, std::string>> ftp_security_choices() {
           {FtpSecurity::plain, tr("Never encrypt (plain FTP)")}};
 }
 
+std::vector<std::pair<bool, std::string>> ftp_protocol_choices() {
+  return {{false, tr("FTP")}, {true, tr("SFTP (SSH)")}};
+}
+
+std::string port_for_protocol(const std::string& port, bool sftp) {
+  const std::string typed = trim_text(port);
+  if (typed.empty() || typed == (sftp ? "21" : "22")) return sftp ? "22" : "21";
+  return port;
+}
+
+FtpAccountLabels ftp_account_labels(bool sftp) {
+  if (sftp)
+    return {tr("SFTP login"), tr("SFTP server address:"), tr("SFTP port:"), tr("SFTP username:"),
+            tr("SFTP password:"), tr("Install location on SFTP server")};
+  return {tr("FTP login"), tr("FTP server address:"), tr("FTP port:"), tr("FTP username:"),
+          tr("FTP password:"), tr("Install location on FTP server")};
+}
+
 std::string browsed_ftp_folder(const std::string& path) {
   return !path.empty() && path.front() == '/' ? path.substr(1) : path;
 }
@@ -62,11 +81,15 @@ void store_ftp_account(InstallContext& ctx, const FtpAccountDetails& d) {
   ctx.set_remote(true);
   ctx.set_ftp_account(d.host, d.port, d.user, d.password, d.folder);
   ctx.settings().ftp_security = d.security;
+  ctx.settings().sftp = d.sftp;
   // Every connection from now on (checks, removal, configuration tool) uses it, with the
   // certificate trusted for this server earlier, if any.
   prepare_ftp_security(ctx.settings());
   ctx.log().write("New FTP details: " + ftp_url(ctx.settings()) + "\n");
-  ctx.log().write(std::string("FTP security: ") + ftp_security_name(d.security) + "\n");
+  if (d.sftp)
+    ctx.log().write("Protocol: sftp\n");
+  else
+    ctx.log().write(std::string("FTP security: ") + ftp_security_name(d.security) + "\n");
 }
 
 FtpAccount::FtpAccount(InstallContext& ctx) : ctx_(ctx), check_(ctx) {}
@@ -74,7 +97,7 @@ FtpAccount::FtpAccount(InstallContext& ctx) : ctx_(ctx), check_(ctx) {}
 FtpAccount::Seen FtpAccount::seen_now() const {
   const InstallSettings& s = ctx_.settings();
   return {s.ftp_port, s.package_folder_name, s.ftp_password, s.ftp_host, s.ftp_user, s.ftp_dir,
-          s.ftp_security};
+          s.ftp_security, s.sftp};
 }
 
 void FtpAccount::restore() {
@@ -87,7 +110,7 @@ FtpAccount::View FtpAccount::shown() {
   const InstallSettings& s = ctx_.settings();
   View v;
   v.fields = {s.ftp_host, std::to_string(s.ftp_port), s.ftp_user, s.ftp_password, s.ftp_dir,
-              s.ftp_security};
+              s.ftp_security, s.sftp};
   v.details_read_only = ctx_.chosen_action() == chosen::continue_install ||
                         ctx_.chosen_action() == chosen::configure;
   v.title = tr("Remote Server Details");

@@ -12,10 +12,11 @@ namespace tv {
 
 class InstallContext;
 
-// The five fields as typed, and the connection security chosen.
+// The five fields as typed, the protocol and the connection security chosen.
 struct FtpAccountFields {
   std::string host, port, user, password, folder;
   FtpSecurity security = FtpSecurity::tls_if_offered;
+  bool sftp = false;
 };
 
 // The fields as they are stored.
@@ -24,12 +25,24 @@ struct FtpAccountDetails {
   int port = 21;
   std::string user, password, folder;
   FtpSecurity security = FtpSecurity::tls_if_offered;
+  bool sftp = false;
 };
 
 // The entries of the connection security choice, in the order shown.
 std::vector<std::pair<FtpSecurity, std::string>> ftp_security_choices();
+// The entries of the protocol choice, in the order shown: FTP (false), then SFTP (true).
+std::vector<std::pair<bool, std::string>> ftp_protocol_choices();
+// The port field after the protocol changed to `sftp`: the other protocol's standard port (or
+// none) becomes this one's; a port the user typed stays.
+std::string port_for_protocol(const std::string& port, bool sftp);
 
-// Each field trimmed; port 21 when empty; the folder with "/" for every "\" and a trailing "/".
+// The login's labels for the protocol chosen.
+struct FtpAccountLabels {
+  std::string login, host, port, user, password, location;
+};
+FtpAccountLabels ftp_account_labels(bool sftp);
+
+// Each field trimmed; the protocol's standard port when empty; the folder with "/" for every "\" and a trailing "/".
 FtpAccountDetails read_ftp_fields(const FtpAccountFields& typed);
 // Empty when the account may be used; else the message: user name, host, then an absolute
 // folder (the folder is relative to the account's login folder). The Browse button asks
@@ -79,6 +92,7 @@ class FtpAccount {
     int port = 0;
     std::string package_folder, password, host, user, folder;
     FtpSecurity security = FtpSecurity::tls_if_offered;
+    bool sftp = false;
     bool operator==(const Seen&) const = default;
   };
   Seen seen_now() const;

@@ -13,6 +13,7 @@ std::string yes_no(bool v) { return v ? tr("yes") : tr("no"); }
 
 // What the connections of this run showed; before any, what the setting asks for.
 std::string encryption(const InstallSettings& s) {
+  if (s.sftp) return tr("SSH");
   const std::string server = ftp_server_key(s.ftp_host, s.ftp_port);
   if (tls_server_seen(server)) return tr("TLS");
   if (s.ftp_security == FtpSecurity::plain) return tr("not encrypted (plain FTP chosen)");
@@ -26,6 +27,7 @@ std::string review_summary(const InstallSettings& s, const ServerCaps& caps) {
                   (s.remote ? tr("Remote install") : tr("Local install")) + "\n\n";
   if (s.remote) {
     t += tr("FTP settings:\n");
+    t += tr("\tProtocol:\t") + (s.sftp ? tr("SFTP (SSH)") : tr("FTP")) + "\n";
     t += tr("\tHost:\t\t") + s.ftp_host + ":" + std::to_string(s.ftp_port) + "\n";
     t += tr("\tUser:\t\t") + s.ftp_user + "\n";
     t += tr("\tPassword:\t") + (s.ftp_password.empty() ? "" : "********") + "\n";

@@ -9,6 +9,9 @@
 #include <wx/utils.h>
 
 #include "engine/browser/browser_rules.h"
+#include "engine/model/installation_chain_messages.h"
+#include "state/trusted_certificates.h"
+#include "transfer/ssh_host_keys.h"
 #include "platform/translate.h"
 #include "ui/common/pictures/ftp_folder.xpm"
 #include "ui/common/pictures/ftp_folder_open.xpm"
@@ -40,26 +43,24 @@ struct CFTPBrowserDlg::FolderData : wxTreeItemData {
 };
 
 std::optional<std::string> browse_ftp_folder(wxWindow* parent, tv::InstallerLog& log,
-                                             const std::string& host, int port,
-                                             const std::string& user, const std::string& password,
+                                             const tv::BrowserAccount& account,
                                              const std::string& caption) {
-  CFTPBrowserDlg dialog(parent, log, host, user, password, "/", port, caption);
+  CFTPBrowserDlg dialog(parent, log, account, "/", caption);
   if (dialog.ShowModal() != wxID_OK) return std::nullopt;
   return dialog.result_path();
 }
 
-CFTPBrowserDlg::CFTPBrowserDlg(wxWindow* parent, tv::InstallerLog& log, const std::string& host,
-                               const std::string& user, const std::string& password,
-                               const std::string& initial_path, int port,
+CFTPBrowserDlg::CFTPBrowserDlg(wxWindow* parent, tv::InstallerLog& log,
+                               const tv::BrowserAccount& account, const std::string& initial_path,
                                const std::string& caption, wxWindowID id, const wxString& title,
                                const wxPoint& pos, const wxSize& size, long style)
     : wxDialog(parent, id, title.empty() ? ui_text(tv::tr("Browse for FTP folder")) : title, pos,
                size, style),
-      host_(host),
+      account_(account),
+      host_(account.host),
       caption_(caption),
       result_path_(initial_path),
-      manager_(std::make_unique<tv::BrowserManager>(tv::BrowserAccount{host, port, user, password},
-                                                    &log)) {
+      manager_(std::make_unique<tv::BrowserManager>(account, &log)) {
   SetName("ftp_browser");
   auto* column = new wxBoxSizer(wxVERTICAL);
   auto* label = new wxStaticText(this, wxID_STATIC, ui_text(tv::tr("Select an FTP folder")));
@@ -280,6 +281,7 @@ void CFTPBrowserDlg::on_connected(const tv::BrowserEvent& e) {
   }
   manager_->stop();
   set_status(tv::tr("Idle"));
+  if (account_.sftp && e.result.certificate_refused() && host_key_answered()) return;
   wxMessageDialog question(this, ui_text(tv::connection_retry_question(e.text)), ui_text(caption_),
                            wxYES_NO | wxICON_EXCLAMATION);
   if (question.ShowModal() == wxID_YES) {
@@ -288,6 +290,33 @@ void CFTPBrowserDlg::on_connected(const tv::BrowserEvent& e) {
   } else {
     finish(wxID_CANCEL);
   }
+}
+
+// The server's key was refused before the login: a changed one is only shown, an unknown one
+// is trusted (and remembered) when the user says so. False when there is no key to ask about.
+bool CFTPBrowserDlg::host_key_answered() {
+  const std::string server =
+      tv::sftp_server_of_url("sftp://" + account_.host + ":" + std::to_string(account_.port) + "/");
+  const std::optional<tv::HostKeyInfo> key = tv::rejected_host_key(server);
+  if (!key) return false;
+  if (key->changed) {
+    wxMessageDialog warning(this, ui_text(tv::host_key_changed_message(*key, tv::trusted_host_key(server))),
+                            ui_text(caption_), wxOK | wxICON_ERROR);
+    warning.ShowModal();
+    finish(wxID_CANCEL);
+    return true;
+  }
+  wxMessageDialog question(this, ui_text(tv::host_key_question(*key)), ui_text(caption_),
+                           wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+  if (question.ShowModal() != wxID_YES) {
+    finish(wxID_CANCEL);
+    return true;
+  }
+  tv::trust_host_key(key->server, key->fingerprint);
+  tv::save_trusted_host_key(key->server, key->fingerprint);
+  set_status(tv::tr("Connecting to server.."));
+  connect();
+  return true;
 }
 
 bool CFTPBrowserDlg::add_entries(const tv::BrowserEvent& e,

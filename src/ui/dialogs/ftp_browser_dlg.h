@@ -28,8 +28,7 @@ class InstallerLog;
 // The FTP account page's way in: the chosen folder's path ("/" for the login folder, else
 // "/a/b"), or none when the user cancelled. `caption` titles the retry question.
 std::optional<std::string> browse_ftp_folder(wxWindow* parent, tv::InstallerLog& log,
-                                             const std::string& host, int port,
-                                             const std::string& user, const std::string& password,
+                                             const tv::BrowserAccount& account,
                                              const std::string& caption);
 
 class CFTPBrowserDlg : public wxDialog {
@@ -45,9 +44,8 @@ class CFTPBrowserDlg : public wxDialog {
   // The tree's pictures, in the order of its image list.
   enum Picture { server, folder, folder_open, link, link_open, no_access };
 
-  CFTPBrowserDlg(wxWindow* parent, tv::InstallerLog& log, const std::string& host,
-                 const std::string& user, const std::string& password,
-                 const std::string& initial_path, int port, const std::string& caption,
+  CFTPBrowserDlg(wxWindow* parent, tv::InstallerLog& log, const tv::BrowserAccount& account,
+                 const std::string& initial_path, const std::string& caption,
                  wxWindowID id = ID_DIALOG, const wxString& title = wxString(),
                  const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(400, 300),
                  long style = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER);
@@ -78,6 +76,7 @@ class CFTPBrowserDlg : public wxDialog {
   void on_wake();
   void handle(tv::BrowserEvent& e);
   void on_connected(const tv::BrowserEvent& e);
+  bool host_key_answered();
   bool add_entries(const tv::BrowserEvent& e, std::chrono::steady_clock::time_point end);
   void on_listed(tv::BrowserEvent& e);
   void on_created(const tv::BrowserEvent& e);
@@ -101,6 +100,7 @@ class CFTPBrowserDlg : public wxDialog {
   wxTreeItemId item_of(tv::BrowserItem token) const;
   wxTreeItemId add_item(const wxTreeItemId& parent, const std::string& name, bool is_link);
 
+  const tv::BrowserAccount account_;
   const std::string host_, caption_;
   std::string result_path_;
   bool connected_ = false;

@@ -34,14 +34,16 @@ enum {
   kPortId = 10005,
   kBrowseId = 10083,
   kSecurityId = 10006,
+  kProtocolId = 10007,
   kGuardId = 1,
 };
 
 // A label, then its field (screen readers pair them in this order); the field is named after
 // the label.
 wxTextCtrl* add_field(wxWindow* parent, wxFlexGridSizer* grid, const std::string& label,
-                      wxWindowID id, long style = 0) {
+                      wxWindowID id, long style = 0, wxStaticText** label_out = nullptr) {
   auto* text = new wxStaticText(parent, wxID_STATIC, plain_label(label));
+  if (label_out) *label_out = text;
   grid->Add(text, 0, wxALIGN_CENTER_VERTICAL);
   auto* field = new wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition,
                                parent->FromDIP(wxSize(120, -1)), style);
@@ -63,16 +65,27 @@ Wizard_Panel_FTP_Account::Wizard_Panel_FTP_Account(wxWindow* page, const tv::Pac
                     tr("Enter the details of your FTP account and install location"));
   column->Add(header, 0, wxEXPAND);
 
-  auto* login = new wxStaticBoxSizer(wxVERTICAL, this, ui_text(tr("FTP login")));
-  wxStaticBox* login_box = login->GetStaticBox();
+  const tv::FtpAccountLabels labels = tv::ftp_account_labels(false);
+  auto* login = new wxStaticBoxSizer(wxVERTICAL, this, ui_text(labels.login));
+  login_box = login->GetStaticBox();
   auto* grid = new wxFlexGridSizer(2, FromDIP(5), FromDIP(10));
   grid->AddGrowableCol(1, 1);
-  host = add_field(login_box, grid, tr("FTP server address:"), kHostId);
-  port = add_field(login_box, grid, tr("FTP port:"), kPortId);
+  auto* protocol_label = new wxStaticText(login_box, wxID_STATIC, plain_label(tr("Protocol:")));
+  grid->Add(protocol_label, 0, wxALIGN_CENTER_VERTICAL);
+  protocol = new wxChoice(login_box, kProtocolId);
+  for (const auto& [sftp, text] : tv::ftp_protocol_choices()) protocol->Append(ui_text(text));
+  protocol->SetSelection(0);
+  protocol->SetName(protocol_label->GetLabelText());
+  protocol->SetToolTip(ui_text(tr(
+      "Choose SFTP when your hosting account offers SSH access: it is always encrypted.")));
+  grid->Add(protocol, 1, wxEXPAND);
+  protocol->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { protocol_changed(); });
+  host = add_field(login_box, grid, labels.host, kHostId, 0, &host_label);
+  port = add_field(login_box, grid, labels.port, kPortId, 0, &port_label);
   port->SetValidator(wxTextValidator(wxFILTER_DIGITS));
-  user = add_field(login_box, grid, tr("FTP username:"), kUserId);
-  password = add_field(login_box, grid, tr("FTP password:"), kPasswordId, wxTE_PASSWORD);
-  auto* security_label = new wxStaticText(login_box, wxID_STATIC, plain_label(tr("Connection security:")));
+  user = add_field(login_box, grid, labels.user, kUserId, 0, &user_label);
+  password = add_field(login_box, grid, labels.password, kPasswordId, wxTE_PASSWORD, &password_label);
+  security_label = new wxStaticText(login_box, wxID_STATIC, plain_label(tr("Connection security:")));
   grid->Add(security_label, 0, wxALIGN_CENTER_VERTICAL);
   security = new wxChoice(login_box, kSecurityId);
   for (const auto& [mode, text] : tv::ftp_security_choices()) security->Append(ui_text(text));
@@ -84,8 +97,8 @@ Wizard_Panel_FTP_Account::Wizard_Panel_FTP_Account(wxWindow* page, const tv::Pac
   login->Add(grid, 0, wxEXPAND | wxALL, FromDIP(5));
   column->Add(login, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, FromDIP(10));
 
-  auto* where = new wxStaticBoxSizer(wxVERTICAL, this, ui_text(tr("Install location on FTP server")));
-  wxStaticBox* where_box = where->GetStaticBox();
+  auto* where = new wxStaticBoxSizer(wxVERTICAL, this, ui_text(labels.location));
+  where_box = where->GetStaticBox();
   add_location_row(where_box, where, location, kChangeId);
 
   auto* folder_row = new wxBoxSizer(wxHORIZONTAL);
@@ -121,7 +134,34 @@ tv::FtpAccountFields Wizard_Panel_FTP_Account::fields() const {
   const auto choices = tv::ftp_security_choices();
   const int i = security->GetSelection();
   if (i >= 0 && i < int(choices.size())) f.security = choices[std::size_t(i)].first;
+  const auto protocols = tv::ftp_protocol_choices();
+  const int p = protocol->GetSelection();
+  if (p >= 0 && p < int(protocols.size())) f.sftp = protocols[std::size_t(p)].first;
   return f;
+}
+
+void Wizard_Panel_FTP_Account::protocol_changed() {
+  const bool sftp = fields().sftp;
+  port->ChangeValue(ui_text(tv::port_for_protocol(core_text(port->GetValue()), sftp)));
+  show_protocol(sftp);
+}
+
+// SSH always encrypts: the FTP security choice is not shown then.
+void Wizard_Panel_FTP_Account::show_protocol(bool sftp) {
+  const tv::FtpAccountLabels labels = tv::ftp_account_labels(sftp);
+  login_box->SetLabel(ui_text(labels.login));
+  where_box->SetLabel(ui_text(labels.location));
+  const std::pair<wxStaticText*, const std::string*> rows[] = {
+      {host_label, &labels.host}, {port_label, &labels.port}, {user_label, &labels.user},
+      {password_label, &labels.password}};
+  for (const auto& [label, text] : rows) label->SetLabel(plain_label(*text));
+  host->SetName(host_label->GetLabelText());
+  port->SetName(port_label->GetLabelText());
+  user->SetName(user_label->GetLabelText());
+  password->SetName(password_label->GetLabelText());
+  security_label->Show(!sftp);
+  security->Show(!sftp);
+  Layout();
 }
 
 void Wizard_Panel_FTP_Account::set_fields(const tv::FtpAccountFields& f) {
@@ -133,6 +173,10 @@ void Wizard_Panel_FTP_Account::set_fields(const tv::FtpAccountFields& f) {
   const auto choices = tv::ftp_security_choices();
   for (std::size_t i = 0; i < choices.size(); ++i)
     if (choices[i].first == f.security) security->SetSelection(int(i));
+  const auto protocols = tv::ftp_protocol_choices();
+  for (std::size_t i = 0; i < protocols.size(); ++i)
+    if (protocols[i].first == f.sftp) protocol->SetSelection(int(i));
+  show_protocol(f.sftp);
 }
 
 void Wizard_Panel_FTP_Account::set_status(const std::string& text) {
@@ -178,6 +222,8 @@ void WizardPage_FTP_Account::normal_state(const tv::FtpAccount::View& v) {
   for (wxTextCtrl* field : {panel_->host, panel_->port, panel_->user, panel_->folder})
     set_field_editable(field, !v.details_read_only);
   set_field_editable(panel_->password, true);
+  // The protocol is the installation's: a continued or configured one keeps it.
+  panel_->protocol->Enable(!v.details_read_only);
   panel_->security->Enable();
   panel_->location.change->Enable(!v.details_read_only);
   panel_->browse->Enable(!v.details_read_only);
@@ -193,6 +239,7 @@ void WizardPage_FTP_Account::busy_state(const std::string& status) {
   panel_->set_status(status);
   for (wxTextCtrl* field : {panel_->host, panel_->port, panel_->user, panel_->password, panel_->folder})
     set_field_editable(field, false);
+  panel_->protocol->Disable();
   panel_->security->Disable();
   panel_->location.change->Disable();
   panel_->browse->Disable();
@@ -363,8 +410,10 @@ void WizardPage_FTP_Account::browse() {
   // The port and the security as chosen: the folders are looked for on the server the fields
   // name, as the installation will connect to it.
   tv::prepare_ftp_security(d.host, d.port, d.security);
+  if (d.sftp) tv::prepare_sftp_host_key(d.host, d.port);
   const std::optional<std::string> chosen =
-      browse_ftp_folder(this, wizard_->context().log(), d.host, d.port, d.user, d.password,
+      browse_ftp_folder(this, wizard_->context().log(),
+                        tv::BrowserAccount{d.host, d.port, d.user, d.password, d.sftp},
                         wizard_->frame().setup_caption());
   if (chosen) panel_->folder->SetValue(ui_text(tv::browsed_ftp_folder(*chosen)));
 }

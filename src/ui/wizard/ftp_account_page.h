@@ -18,6 +18,8 @@
 class Wizard_Intro_Panel;
 class wxTextCtrl;
 class wxChoice;
+class wxStaticBox;
+class wxStaticText;
 
 class Wizard_Panel_FTP_Account : public wxPanel {
  public:
@@ -27,12 +29,19 @@ class Wizard_Panel_FTP_Account : public wxPanel {
   void set_fields(const tv::FtpAccountFields& fields);
   void set_status(const std::string& text);
 
+  // The protocol's own state: the port follows it, and FTP security means nothing over SFTP.
+  void protocol_changed();
+  void show_protocol(bool sftp);
+
   Wizard_Intro_Panel* header;
+  wxChoice* protocol;
   wxTextCtrl* host;
   wxTextCtrl* port;
   wxTextCtrl* user;
   wxTextCtrl* password;
   wxChoice* security;
+  wxStaticText *host_label, *port_label, *user_label, *password_label, *security_label;
+  wxStaticBox *login_box, *where_box;
   LocationControls location;
   wxTextCtrl* folder;
   wxButton* browse;

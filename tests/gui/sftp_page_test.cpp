@@ -1,0 +1,199 @@
+// SFTP on the FTP account page against Debian's OpenSSH server on loopback: the protocol choice
+// and the port it sets, the question about the server's unknown host key (No sends nothing and
+// trusts nothing; Yes remembers the key and the check goes on), the folder browser over SFTP,
+// and a server whose key changed, refused before any password goes out.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "engine/run/install_context.h"
+#include "gui/target_rig.h"
+#include "state/installer_log.h"
+#include "state/trusted_certificates.h"
+#include "support/sshd_server.h"
+#include "support/test_support.h"
+#include "transfer/ssh_host_keys.h"
+#include "ui/dialogs/ftp_browser_dlg.h"
+#include "ui/wizard/ftp_account_page.h"
+
+namespace guitest {
+namespace {
+
+namespace fs = std::filesystem;
+using tv::PageId;
+using tvtest::SshdServer;
+
+void choose(wxChoice* choice, int index) {
+  choice->SetSelection(index);
+  wxCommandEvent e(wxEVT_CHOICE, choice->GetId());
+  e.SetInt(index);
+  e.SetEventObject(choice);
+  choice->ProcessWindowEvent(e);
+}
+
+void fill(Wizard_Panel_FTP_Account* p, const SshdServer& sshd) {
+  p->host->SetValue("127.0.0.1");
+  p->port->SetValue(std::to_string(sshd.port()));
+  p->user->SetValue(sshd.user());
+  p->password->SetValue(sshd.password());
+  p->folder->SetValue("");
+}
+
+int password_attempts(const SshdServer& sshd) {
+  const std::string log = sshd.log_text();
+  int n = 0;
+  for (size_t at = 0; (at = log.find(" password for ", at)) != std::string::npos; ++at) ++n;
+  return n;
+}
+
+bool page_normal(TargetRig& t, Wizard_Panel_FTP_Account* p) {
+  return t.shown() == PageId::ftp_account && t.wizard().next_button()->IsEnabled() &&
+         p->host->IsEditable() && BusyCursor::depth() == 0;
+}
+
+// The system's message box cannot be pictured from inside the hook that answers it; the
+// toolkit's own box with the same texts shows how the question reads and wraps.
+void picture_question(const DialogScript::Shown& q, const std::string& name) {
+  wxGenericMessageDialog box(nullptr, wxString::FromUTF8(q.message), wxString::FromUTF8(q.caption),
+                             q.style);
+  wxTheApp->CallAfter([&box, name] {
+    EXPECT_TRUE(wait_for([&] { return mapped(&box); }));
+    EXPECT_TRUE(screenshot(&box, name));
+    box.EndModal(wxID_OK);
+  });
+  box.ShowModal();
+}
+
+class SftpPage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string why = SshdServer::unavailable_reason();
+    ASSERT_TRUE(why.empty()) << why;
+    tv::reset_host_keys();
+    sshd = std::make_unique<SshdServer>();
+  }
+  void TearDown() override { tv::reset_host_keys(); }
+  std::unique_ptr<SshdServer> sshd;
+};
+
+TEST_F(SftpPage, ProtocolChoiceSetsThePortAndTheHostKeyIsAskedAbout) {
+  TargetRig t;
+  ASSERT_NO_FATAL_FAILURE(t.go_to_target(true));
+  Wizard_Panel_FTP_Account* p = t.ftp_account()->panel();
+  ASSERT_EQ(p->protocol->GetCount(), 2u);
+  EXPECT_EQ(text(p->protocol->GetString(0)), "FTP");
+  EXPECT_EQ(text(p->protocol->GetString(1)), "SFTP (SSH)");
+  EXPECT_EQ(p->protocol->GetSelection(), 0) << "FTP is the default";
+  EXPECT_EQ(text(p->protocol->GetName()), "Protocol:");
+  p->port->SetValue("21");
+  choose(p->protocol, 1);
+  EXPECT_EQ(text(p->port->GetValue()), "22");
+  EXPECT_FALSE(p->security->IsShown()) << "SSH always encrypts";
+  EXPECT_EQ(text(p->host_label->GetLabel()), "SFTP server address:");
+  EXPECT_EQ(text(p->password->GetName()), "SFTP password:");
+  choose(p->protocol, 0);
+  EXPECT_EQ(text(p->port->GetValue()), "21");
+  EXPECT_TRUE(p->security->IsShown());
+  EXPECT_EQ(text(p->host_label->GetLabel()), "FTP server address:");
+  p->port->SetValue("2222");
+  choose(p->protocol, 1);
+  EXPECT_EQ(text(p->port->GetValue()), "2222") << "a port the user typed stays";
+
+  fill(p, *sshd);
+  EXPECT_TRUE(screenshot(&t.wizard(), "51c-ftpaccount-sftp"));
+  for (const std::string& c : clipped_controls(&t.wizard())) ADD_FAILURE() << c;
+  const std::string server = "127.0.0.1:" + std::to_string(sshd->port());
+  for (int answer : {wxID_NO, wxID_YES}) {
+    DialogScript script;
+    script.answer(answer);
+    if (answer == wxID_NO)
+      script.seen = [](const DialogScript::Shown& q) { picture_question(q, "51d-sftp-host-key"); };
+    t.next();
+    ASSERT_TRUE(wait_for([&] { return !script.shown.empty(); }, 60000)) << text(p->status->GetLabel());
+    const DialogScript::Shown& q = script.shown[0];
+    for (const std::string& part : {std::string("ED25519"), sshd->fingerprint(), server})
+      EXPECT_NE(q.message.find(part), std::string::npos) << part << "\n" << q.message;
+    EXPECT_TRUE(q.style & wxYES_NO);
+    EXPECT_TRUE(q.style & wxNO_DEFAULT) << "trusting is never the default";
+    EXPECT_EQ(password_attempts(*sshd), 0) << "no password before the key is trusted";
+    if (answer == wxID_NO) {
+      ASSERT_TRUE(wait_for([&] { return page_normal(t, p); }, 10000));
+      EXPECT_FALSE(p->security->IsShown());
+      EXPECT_EQ(tv::load_trusted_host_key(server), "") << "nothing remembered on No";
+      EXPECT_EQ(tv::trusted_host_key(server), "");
+    } else {
+      ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::http; }, 60000))
+          << text(p->status->GetLabel()) << "\n" << t.log();
+      EXPECT_EQ(script.shown.size(), 1u) << "asked once";
+      EXPECT_EQ(tv::load_trusted_host_key(server), sshd->fingerprint());
+      EXPECT_GT(password_attempts(*sshd), 0);
+    }
+  }
+  EXPECT_TRUE(t.ctx().settings().sftp);
+  EXPECT_EQ(t.ctx().settings().ftp_port, sshd->port());
+  EXPECT_NE(t.log().find("Protocol: sftp\n"), std::string::npos) << t.log();
+  EXPECT_EQ(t.log().find(sshd->password()), std::string::npos) << "the password is never logged";
+}
+
+// The browser asks about the key as the check does, then lists the login folder over SFTP
+// and makes a folder there.
+TEST_F(SftpPage, FolderBrowserAsksAboutTheKeyListsAndMakesAFolder) {
+  TestHome home;
+  fs::create_directories(sshd->root() + "/public_html/blog");
+  fs::create_directories(sshd->root() + "/logs");
+  tv::InstallerLog log;
+  log.open(home.dir().file("browser-log.txt"));
+  DialogScript script;
+  script.answer(wxID_YES);
+  work_dialog<CFTPBrowserDlg>(script, [&](CFTPBrowserDlg& d) {
+    ASSERT_TRUE(wait_for([&] { return d.is_listed(d.tree()->GetRootItem()) && !d.waiting(); }, 30000))
+        << text(d.status());
+    wxTreeItemIdValue cookie;
+    std::vector<std::string> names;
+    for (wxTreeItemId c = d.tree()->GetFirstChild(d.tree()->GetRootItem(), cookie); c.IsOk();
+         c = d.tree()->GetNextChild(d.tree()->GetRootItem(), cookie))
+      names.push_back(text(d.tree()->GetItemText(c)));
+    EXPECT_EQ(names, (std::vector<std::string>{"logs", "public_html"}));
+    click(dynamic_cast<wxButton*>(wxWindow::FindWindowByName("ok", &d)));
+  });
+  const auto path = browse_ftp_folder(
+      nullptr, log, tv::BrowserAccount{"127.0.0.1", sshd->port(), sshd->user(), sshd->password(), true},
+      "Shop Setup");
+  ASSERT_EQ(script.shown.size(), 1u);
+  EXPECT_NE(script.shown[0].message.find(sshd->fingerprint()), std::string::npos) << script.shown[0].message;
+  ASSERT_TRUE(path.has_value());
+  EXPECT_EQ(tv::load_trusted_host_key("127.0.0.1:" + std::to_string(sshd->port())), sshd->fingerprint());
+}
+
+// Another key than the one trusted for this server: a warning, no question, no password.
+TEST_F(SftpPage, ChangedKeyIsRefusedBeforeThePassword) {
+  TargetRig t;
+  const std::string server = "127.0.0.1:" + std::to_string(sshd->port());
+  const std::string other = "SHA256:" + std::string(43, 'A');
+  ASSERT_TRUE(tv::save_trusted_host_key(server, other));
+  ASSERT_NO_FATAL_FAILURE(t.go_to_target(true));
+  Wizard_Panel_FTP_Account* p = t.ftp_account()->panel();
+  choose(p->protocol, 1);
+  fill(p, *sshd);
+  DialogScript script;
+  script.answer(wxID_OK);
+  t.next();
+  ASSERT_TRUE(wait_for([&] { return !script.shown.empty(); }, 60000)) << text(p->status->GetLabel());
+  const DialogScript::Shown& w = script.shown[0];
+  EXPECT_FALSE(w.style & wxYES_NO) << "nothing to say yes to";
+  for (const std::string& part : {sshd->fingerprint(), other})
+    EXPECT_NE(w.message.find(part), std::string::npos) << part << "\n" << w.message;
+  ASSERT_TRUE(wait_for([&] { return page_normal(t, p); }, 10000));
+  EXPECT_EQ(password_attempts(*sshd), 0) << sshd->log_text();
+  EXPECT_EQ(tv::load_trusted_host_key(server), other) << "the trusted key stays";
+}
+
+}  // namespace
+}  // namespace guitest
