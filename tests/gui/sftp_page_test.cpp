@@ -1,7 +1,8 @@
 // SFTP on the FTP account page against Debian's OpenSSH server on loopback: the protocol choice
-// and the port it sets, the question about the server's unknown host key (No sends nothing and
-// trusts nothing; Yes remembers the key and the check goes on), the folder browser over SFTP,
-// and a server whose key changed, refused before any password goes out.
+// and the port it sets, the question about the server's unknown host key (Cancel sends nothing
+// and trusts nothing; trusted once, the check goes on and nothing is remembered; trusted always
+// in the folder browser, it is remembered), and a server whose key changed, refused before any
+// password goes out.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "engine/model/installation_chain_messages.h"
 #include "engine/run/install_context.h"
 #include "gui/target_rig.h"
 #include "state/installer_log.h"
@@ -63,6 +65,9 @@ bool page_normal(TargetRig& t, Wizard_Panel_FTP_Account* p) {
 void picture_question(const DialogScript::Shown& q, const std::string& name) {
   wxGenericMessageDialog box(nullptr, wxString::FromUTF8(q.message), wxString::FromUTF8(q.caption),
                              q.style);
+  const tv::HostKeyAnswerLabels labels = tv::host_key_answer_labels();
+  box.SetYesNoCancelLabels(wxString::FromUTF8(labels.always), wxString::FromUTF8(labels.once),
+                           wxString::FromUTF8(labels.refuse));
   wxTheApp->CallAfter([&box, name] {
     EXPECT_TRUE(wait_for([&] { return mapped(&box); }));
     EXPECT_TRUE(screenshot(&box, name));
@@ -110,31 +115,32 @@ TEST_F(SftpPage, ProtocolChoiceSetsThePortAndTheHostKeyIsAskedAbout) {
   EXPECT_TRUE(screenshot(&t.wizard(), "51c-ftpaccount-sftp"));
   for (const std::string& c : clipped_controls(&t.wizard())) ADD_FAILURE() << c;
   const std::string server = "127.0.0.1:" + std::to_string(sshd->port());
-  for (int answer : {wxID_NO, wxID_YES}) {
+  // Cancel trusts nothing; "Trust this time" (No) trusts the key for this run only.
+  for (int answer : {wxID_CANCEL, wxID_NO}) {
     DialogScript script;
     script.answer(answer);
-    if (answer == wxID_NO)
+    if (answer == wxID_CANCEL)
       script.seen = [](const DialogScript::Shown& q) { picture_question(q, "51d-sftp-host-key"); };
     t.next();
     ASSERT_TRUE(wait_for([&] { return !script.shown.empty(); }, 60000)) << text(p->status->GetLabel());
     const DialogScript::Shown& q = script.shown[0];
     for (const std::string& part : {std::string("ED25519"), sshd->fingerprint(), server})
       EXPECT_NE(q.message.find(part), std::string::npos) << part << "\n" << q.message;
-    EXPECT_TRUE(q.style & wxYES_NO);
-    EXPECT_TRUE(q.style & wxNO_DEFAULT) << "trusting is never the default";
+    EXPECT_TRUE(q.style & wxCANCEL);
+    EXPECT_TRUE(q.style & wxCANCEL_DEFAULT) << "trusting is never the default";
     EXPECT_EQ(password_attempts(*sshd), 0) << "no password before the key is trusted";
-    if (answer == wxID_NO) {
+    if (answer == wxID_CANCEL) {
       ASSERT_TRUE(wait_for([&] { return page_normal(t, p); }, 10000));
       EXPECT_FALSE(p->security->IsShown());
-      EXPECT_EQ(tv::load_trusted_host_key(server), "") << "nothing remembered on No";
-      EXPECT_EQ(tv::trusted_host_key(server), "");
+      EXPECT_EQ(tv::trusted_host_key(server), "") << "nothing trusted on Cancel";
     } else {
       ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::http; }, 60000))
           << text(p->status->GetLabel()) << "\n" << t.log();
       EXPECT_EQ(script.shown.size(), 1u) << "asked once";
-      EXPECT_EQ(tv::load_trusted_host_key(server), sshd->fingerprint());
+      EXPECT_EQ(tv::trusted_host_key(server), sshd->fingerprint());
       EXPECT_GT(password_attempts(*sshd), 0);
     }
+    EXPECT_EQ(tv::load_trusted_host_key(server), "") << "nothing remembered but on Always trust";
   }
   EXPECT_TRUE(t.ctx().settings().sftp);
   EXPECT_EQ(t.ctx().settings().ftp_port, sshd->port());
@@ -151,7 +157,7 @@ TEST_F(SftpPage, FolderBrowserAsksAboutTheKeyListsAndMakesAFolder) {
   tv::InstallerLog log;
   log.open(home.dir().file("browser-log.txt"));
   DialogScript script;
-  script.answer(wxID_YES);
+  script.answer(wxID_YES);  // always trust
   work_dialog<CFTPBrowserDlg>(script, [&](CFTPBrowserDlg& d) {
     ASSERT_TRUE(wait_for([&] { return d.is_listed(d.tree()->GetRootItem()) && !d.waiting(); }, 30000))
         << text(d.status());

@@ -6,8 +6,10 @@
 #include "checks/check_rig.h"
 #include "engine/model/engine_codes.h"
 #include "engine/pages/account_check.h"
+#include "transfer/ssh_host_keys.h"
 #include "state/trusted_certificates.h"
 #include "support/temp_dir.h"
+#include "support/temp_record_roots.h"
 #include "transfer/ftp_security.h"
 #include "support/scoped_env.h"
 
@@ -153,6 +155,43 @@ TEST(AccountCheckDriver, UnverifiedCertificateIsAQuestion) {
   check.start();
   EXPECT_EQ(run(check, {"failed 60 The FTP server's certificate"}).back().rfind("failed: ", 0), 0u);
   reset_ftp_security_state();
+}
+
+// An SFTP server's unknown host key: trusted always (this run and the record store), for this
+// run only, or not at all.
+TEST(AccountCheckDriver, UnknownHostKeyIsTrustedOnceAlwaysOrNot) {
+  const std::string server = "ftp.example.com:22";
+  const unsigned char key[] = "not a real key, only its bytes";
+  const std::string fp = host_key_fingerprint(key, sizeof key);
+  struct Case {
+    bool yes, remember;
+    Do then;
+    const char* trusted;
+    const char* stored;
+  };
+  const Case cases[] = {{true, true, Do::restart, fp.c_str(), fp.c_str()},
+                        {true, false, Do::restart, fp.c_str(), ""},
+                        {false, true, Do::declined, "", ""}};
+  for (const Case& c : cases) {
+    reset_host_keys();
+    tvtest::TempRecordRoots records;
+    tvtest::ScopedEnv user_dir("TARVOLO_RECORD_USER_DIR", records.roots().user_dir);
+    tvtest::ScopedEnv machine_dir("TARVOLO_RECORD_MACHINE_DIR", records.roots().machine_dir);
+    Rig r("ac_key");
+    r.ctx().settings().sftp = true;
+    r.ctx().settings().ftp_port = 22;
+    AccountCheck check(r.ctx());
+    check.start();
+    ASSERT_FALSE(check_host_key(server, 0, key, sizeof key));
+    const std::string shown = run(check, {"failed 60 host key"}).back();
+    EXPECT_EQ(shown.rfind("ask_certificate: The SFTP server's host key is not known yet.", 0), 0u) << shown;
+    EXPECT_TRUE(check.asking_host_key());
+    EXPECT_EQ(check.certificate_answered(c.yes, c.remember).what, c.then);
+    EXPECT_EQ(trusted_host_key(server), c.trusted);
+    EXPECT_EQ(load_trusted_host_key(server), c.stored);
+    EXPECT_EQ(r.rig.logged("Host key trusted for " + server + " in this run"), c.yes && !c.remember);
+  }
+  reset_host_keys();
 }
 
 TEST(AccountCheckDriver, ClashAsksAndYesRestartsWithTheClashAccepted) {

@@ -53,6 +53,10 @@ std::string host_key_question(const HostKeyInfo& info) {
          info.fingerprint + "\n\n" + tr("Trust this key for this server?");
 }
 
+HostKeyAnswerLabels host_key_answer_labels() {
+  return {tr("Always trust"), tr("Trust this time"), tr("Cancel")};
+}
+
 std::string host_key_changed_message(const HostKeyInfo& info, const std::string& trusted) {
   return tr("WARNING: the SFTP server's host key has changed!\n") +
          tr("Someone may be intercepting the connection, or the server's key was replaced. The "

@@ -21,6 +21,11 @@ std::string clash_question(const std::string& package_folder_name);
 std::string certificate_question(const CertificateInfo& info);
 // An SFTP server's key that is not trusted yet: whether to trust it.
 std::string host_key_question(const HostKeyInfo& info);
+// The host key question's three answers, as its Yes, No and Cancel buttons say them.
+struct HostKeyAnswerLabels {
+  std::string always, once, refuse;
+};
+HostKeyAnswerLabels host_key_answer_labels();
 // A key other than the trusted one: the connection is refused, with no offer to go on.
 std::string host_key_changed_message(const HostKeyInfo& info, const std::string& trusted);
 // The line the review page and the console show when the FTP login went out unencrypted.

@@ -116,15 +116,16 @@ AccountCheck::Decision AccountCheck::clash_answered(bool yes) {
   return d;
 }
 
-AccountCheck::Decision AccountCheck::certificate_answered(bool yes) {
+AccountCheck::Decision AccountCheck::certificate_answered(bool yes, bool remember) {
   if (host_key_) {
     std::optional<HostKeyInfo> key;
     key.swap(host_key_);
     if (!yes) return {Do::declined, {}};
     trust_host_key(key->server, key->fingerprint);
-    if (!save_trusted_host_key(key->server, key->fingerprint))
+    if (remember && !save_trusted_host_key(key->server, key->fingerprint))
       ctx_.log().write("Unable to remember the trusted host key.\n");
-    ctx_.log().write("Host key trusted for " + key->server + ": " + key->fingerprint + "\n");
+    ctx_.log().write("Host key trusted for " + key->server + (remember ? "" : " in this run") + ": " +
+                     key->fingerprint + "\n");
     Decision d = start();
     d.what = Do::restart;
     return d;

@@ -56,8 +56,10 @@ class AccountCheck {
                            const std::string& text);
   Decision clash_answered(bool yes);
   // Yes: the certificate is trusted for its server from now on (also in later runs) and the
-  // check starts again.
-  Decision certificate_answered(bool yes);
+  // check starts again. A host key may be trusted for this run only (`remember` false).
+  Decision certificate_answered(bool yes, bool remember = true);
+  // The question is about an SFTP host key (it can be trusted once or always).
+  bool asking_host_key() const { return host_key_.has_value(); }
   // The task has gone without its last report: passed when the target was prepared (the
   // detection was stopped or ended without a word: as after a failed one), else failed.
   Decision on_task_ended();

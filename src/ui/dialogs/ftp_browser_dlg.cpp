@@ -20,6 +20,7 @@
 #include "ui/common/pictures/ftp_no_access.xpm"
 #include "ui/common/pictures/ftp_server.xpm"
 #include "ui/dialogs/ftp_browser_new_dlg.h"
+#include "ui/common/host_key_question.h"
 #include "ui/common/size_grip.h"
 #include "ui/common/ui_text.h"
 
@@ -293,7 +294,7 @@ void CFTPBrowserDlg::on_connected(const tv::BrowserEvent& e) {
 }
 
 // The server's key was refused before the login: a changed one is only shown, an unknown one
-// is trusted (and remembered) when the user says so. False when there is no key to ask about.
+// is trusted (for this run or always) when the user says so. False when there is no key to ask about.
 bool CFTPBrowserDlg::host_key_answered() {
   const std::string server =
       tv::sftp_server_of_url("sftp://" + account_.host + ":" + std::to_string(account_.port) + "/");
@@ -306,14 +307,13 @@ bool CFTPBrowserDlg::host_key_answered() {
     finish(wxID_CANCEL);
     return true;
   }
-  wxMessageDialog question(this, ui_text(tv::host_key_question(*key)), ui_text(caption_),
-                           wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
-  if (question.ShowModal() != wxID_YES) {
+  const int answer = ask_host_key(this, tv::host_key_question(*key), caption_);
+  if (answer == wxID_CANCEL) {
     finish(wxID_CANCEL);
     return true;
   }
   tv::trust_host_key(key->server, key->fingerprint);
-  tv::save_trusted_host_key(key->server, key->fingerprint);
+  if (answer == wxID_YES) tv::save_trusted_host_key(key->server, key->fingerprint);
   set_status(tv::tr("Connecting to server.."));
   connect();
   return true;

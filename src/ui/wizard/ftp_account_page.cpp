@@ -15,6 +15,7 @@
 #include "state/install_settings.h"
 #include "ui/dialogs/ftp_browser_dlg.h"
 #include "ui/common/header_strip.h"
+#include "ui/common/host_key_question.h"
 #include "ui/dialogs/package_folder_dialog.h"
 #include "ui/common/ui_text.h"
 
@@ -347,8 +348,15 @@ void WizardPage_FTP_Account::handle(const tv::AccountCheck::Decision& d) {
       check_ = 0;
       guard_.Stop();
       busy_.release();
-      const bool yes = wizard_->ask(d.text, wxYES_NO | wxNO_DEFAULT | wxICON_WARNING) == wxID_YES;
-      const tv::AccountCheck::Decision next = core_.check().certificate_answered(yes);
+      bool yes = false, remember = true;
+      if (core_.check().asking_host_key()) {
+        const int answer = ask_host_key(wizard_, d.text, wizard_->frame().setup_caption());
+        yes = answer != wxID_CANCEL;
+        remember = answer == wxID_YES;
+      } else {
+        yes = wizard_->ask(d.text, wxYES_NO | wxNO_DEFAULT | wxICON_WARNING) == wxID_YES;
+      }
+      const tv::AccountCheck::Decision next = core_.check().certificate_answered(yes, remember);
       if (next.what == Do::restart)
         start_checks(next.text);
       else
