@@ -95,6 +95,9 @@ public:
     TransferResult FTPChangeDir(const std::string& base, const std::string& sub_path, bool keep);
     TransferResult FTPMkDir(const std::string& folder_url, const std::string& name, bool keep);
     TransferResult FTPRmDir(const std::string& folder_url, const std::string& name, bool keep);
+    // `from` takes the name `to` in the folder, replacing the file there (FTP: RNFR/RNTO).
+    TransferResult FTPReplace(const std::string& folder_url, const std::string& from, const std::string& to,
+                              bool keep);
     TransferResult FTPDelete(const std::string& folder_url, const std::string& name, bool keep);
     // "SITE chmod MODE PATH", the path in double quotes while chmod quoting is on.
     TransferResult FTPSetPermission(const std::string& folder_url, const std::string& path,

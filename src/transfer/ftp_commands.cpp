@@ -129,6 +129,19 @@ TransferResult CFTPClient::FTPDelete(
     return TransferResult(run_commands(folder_url, {"DELE " + name}, keep));
 }
 
+TransferResult CFTPClient::FTPReplace(const std::string& folder_url, const std::string& from,
+                                      const std::string& to, bool keep) {
+    if (!is_sftp(folder_url))
+        return TransferResult(run_commands(folder_url, {"RNFR " + from, "RNTO " + to}, keep));
+    const std::string source = sftp_command_path(folder_url, from);
+    const std::string target = sftp_command_path(folder_url, to);
+    // SFTP as most servers speak it renames only onto a free name: the old file goes first,
+    // once the new text is whole under its temporary name.
+    TransferResult r(run_commands(folder_url, {"rename " + source + " " + target}, keep));
+    if (r.ok()) return r;
+    return TransferResult(run_commands(folder_url, {"rm " + target, "rename " + source + " " + target}, keep));
+}
+
 TransferResult CFTPClient::FTPSetPermission(const std::string& folder_url, const std::string& path,
                                  const std::string& mode, bool keep) {
     if (is_sftp(folder_url))

@@ -86,6 +86,7 @@ TEST_F(TarvoloInstallSftp, ConfigurationFilesFromTheRecord) {
   const std::vector<std::pair<std::string, std::string>> env{
       {"TARVOLO_FTP_PASSWORD", server->password()}, {"XDG_STATE_HOME", state.path()},
       {"TARVOLO_RECORD_USER_DIR", records.path()}, {"TARVOLO_RECORD_MACHINE_DIR", records.file("machine")}};
+  const std::vector<std::string> installed = regular_files_below(server->root() + "/www/app");
   RunResult r = Installer(target, env).finish();
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out, "config.php\tunconfigured\n");
@@ -99,6 +100,9 @@ TEST_F(TarvoloInstallSftp, ConfigurationFilesFromTheRecord) {
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_TRUE(r.out == edited) << r.out;
   EXPECT_TRUE(TempDir::read_file(server->root() + "/www/app/config.php") == edited);
+  // Saved whole under a name of its own, then put in the file's place: nothing else is left.
+  EXPECT_EQ(regular_files_below(server->root() + "/www/app"), installed);
+  EXPECT_EQ(read_logs(logs.path()).find("writing the file in place"), std::string::npos);
 }
 
 // An unknown key without --trust-host-key, and a key other than the one given: status 4, the

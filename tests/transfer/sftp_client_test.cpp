@@ -100,6 +100,14 @@ TEST_F(Sftp, EveryOperationOfAnInstallation) {
         ASSERT_EQ(c.FTPList(url(folder + "/"), listing, 20, keep).number(), 0);
         EXPECT_NE(listing.find("index.php"), std::string::npos) << listing;
 
+        // A whole new text takes the file's place, also where the server renames only onto a
+        // free name.
+        ASSERT_EQ(c.PutData(url(folder + "/index.php.new"), "<?php echo 2;", 13, keep).number(), 0);
+        ASSERT_EQ(c.FTPReplace(url(folder + "/"), "index.php.new", "index.php", keep).number(), 0)
+            << c.GetLastCurlError();
+        EXPECT_EQ(tvtest::TempDir::read_file(server->root() + "/" + folder + "/index.php"), "<?php echo 2;");
+        EXPECT_FALSE(fs::exists(server->root() + "/" + folder + "/index.php.new"));
+
         ASSERT_EQ(c.FTPSetPermission(url(), folder + "/index.php", "600", keep).number(), 0);
         struct stat st {};
         ASSERT_EQ(::stat((server->root() + "/" + folder + "/index.php").c_str(), &st), 0);

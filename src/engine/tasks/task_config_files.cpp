@@ -138,7 +138,7 @@ std::string last_reply(CFTPClient& client) {
 enum class Saved { ok, failed, login_refused };
 
 // A configuration file on the server is never left half-written: the text goes up under a
-// temporary name beside it and then takes the file's name (RNFR/RNTO), so a cut transfer
+// temporary name beside it and then takes the file's name, so a cut transfer
 // leaves the old text in place. Only a server that refuses renaming gets the text written
 // over the file directly, and a failure then says that the file may be incomplete.
 Saved save_remote(InstallerWorkerThread& worker, CFTPClient& client, const SettingsSnapshot& s,
@@ -154,7 +154,7 @@ Saved save_remote(InstallerWorkerThread& worker, CFTPClient& client, const Setti
            tr("There was an error saving the configuration files:\n") + error);
     return Saved::failed;
   }
-  r = client.FTPQuote(folder, {"RNFR " + temp, "RNTO " + path}, true);
+  r = client.FTPReplace(folder, temp, path, true);
   if (r.ok()) return Saved::ok;
   worker.log("The server refused to rename " + temp + " to " + path + " (" + last_reply(client) +
              "); writing the file in place.\n");
