@@ -25,16 +25,22 @@ class TarvoloInstallSftp : public ::testing::Test {
     web = std::make_unique<PhpServer>(server->root());
   }
 
-  RunResult install(const Package& pkg, const std::vector<std::string>& more) {
+  std::vector<std::string> install_args(const Package& pkg, const std::vector<std::string>& more) {
     std::vector<std::string> args{pkg.installer(), "--protocol", "sftp", "--ftp-host", "127.0.0.1",
                                   "--ftp-port", std::to_string(server->port()), "--ftp-user",
                                   server->user(), "--ftp-dir", "www", "--http-url", web->url("www/"),
                                   "--log-dir", logs.path(), "--yes"};
     args.insert(args.end(), more.begin(), more.end());
-    Installer run(args, {{"TARVOLO_FTP_PASSWORD", server->password()},
-                         {"XDG_STATE_HOME", state.path()},
-                         {"TARVOLO_RECORD_USER_DIR", records.path()},
-                         {"TARVOLO_RECORD_MACHINE_DIR", records.file("machine")}});
+    return args;
+  }
+  std::vector<std::pair<std::string, std::string>> env() {
+    return {{"TARVOLO_FTP_PASSWORD", server->password()},
+            {"XDG_STATE_HOME", state.path()},
+            {"TARVOLO_RECORD_USER_DIR", records.path()},
+            {"TARVOLO_RECORD_MACHINE_DIR", records.file("machine")}};
+  }
+  RunResult install(const Package& pkg, const std::vector<std::string>& more) {
+    Installer run(install_args(pkg, more), env());
     return run.finish();
   }
   int password_attempts() const {
@@ -126,6 +132,31 @@ TEST_F(TarvoloInstallSftp, UntrustedKeysEndTheRunBeforeTheLogin) {
     EXPECT_TRUE(fs::is_empty(server->root() + "/www")) << c.name;
   }
   EXPECT_EQ(password_attempts(), 0) << server->log_text();
+}
+
+// Ctrl-C during the upload: the transfers are cut off and everything the run made is removed
+// over new SFTP connections. The user's sessions are held still while the signal goes, so the
+// upload is surely under way when it comes.
+TEST_F(TarvoloInstallSftp, CtrlCRollsBackEverything) {
+  Package pkg(300, 2000, false);
+  const std::string www = server->root() + "/www";
+  Installer run(install_args(pkg, {"--trust-host-key", server->fingerprint()}), env());
+  ASSERT_TRUE(wait_until([&] { return regular_files_below(www).size() >= 3; }, std::chrono::seconds(60)))
+      << server->log_text();
+  const std::string user = server->user();
+  struct Resume {
+    std::string user;
+    ~Resume() { std::system(("pkill -CONT -u " + user).c_str()); }
+  } resume{user};
+  ASSERT_EQ(std::system(("pkill -STOP -u " + user).c_str()), 0);
+  ASSERT_LT(regular_files_below(www).size(), 300u);
+  run.signal(SIGINT);
+  ASSERT_TRUE(run.wait_for_output("Cancelled: removing the partial installation"));
+  std::system(("pkill -CONT -u " + user).c_str());
+  const RunResult r = run.finish();
+  EXPECT_EQ(r.status, 130) << r.out << r.err;
+  EXPECT_NE(r.err.find("Installation cancelled."), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::is_empty(www)) << r.out << r.err;
 }
 
 }  // namespace
