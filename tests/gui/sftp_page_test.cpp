@@ -5,7 +5,11 @@
 // password goes out.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <map>
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -19,11 +23,14 @@
 #include "gui/target_rig.h"
 #include "state/installer_log.h"
 #include "state/trusted_certificates.h"
+#include "support/php_server.h"
 #include "support/sshd_server.h"
 #include "support/test_support.h"
 #include "transfer/ssh_host_keys.h"
 #include "ui/dialogs/ftp_browser_dlg.h"
 #include "ui/wizard/ftp_account_page.h"
+#include "ui/wizard/http_page.h"
+#include "ui/wizard/review_page.h"
 
 namespace guitest {
 namespace {
@@ -199,6 +206,57 @@ TEST_F(SftpPage, ChangedKeyIsRefusedBeforeThePassword) {
   ASSERT_TRUE(wait_for([&] { return page_normal(t, p); }, 10000));
   EXPECT_EQ(password_attempts(*sshd), 0) << sshd->log_text();
   EXPECT_EQ(tv::load_trusted_host_key(server), other) << "the trusted key stays";
+}
+
+// The whole road over SFTP, as a user takes it: the key trusted always, the web address, the
+// review naming the protocol, the upload, the post-install script's reply, the done page.
+TEST_F(SftpPage, WholeInstallationThroughTheWizard) {
+  std::string data(200000, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 7 + i / 251);
+  const std::map<std::string, std::string> app = {
+      {"app/shop/post-install.php", "<?php echo 'Shop is ready';"}, {"app/shop/lib/data.bin", data}};
+  TargetRig t({}, app);
+  const std::string www = sshd->root() + "/www";
+  fs::create_directories(www);
+  const passwd* user = ::getpwnam(sshd->user().c_str());
+  ASSERT_NE(user, nullptr);
+  ASSERT_EQ(::chown(www.c_str(), user->pw_uid, user->pw_gid), 0);
+  tvtest::PhpServer web(sshd->root());
+  ASSERT_NO_FATAL_FAILURE(t.go_to_target(true));
+  Wizard_Panel_FTP_Account* p = t.ftp_account()->panel();
+  choose(p->protocol, 1);
+  fill(p, *sshd);
+  p->folder->SetValue("www");
+  DialogScript script;
+  script.answer(wxID_YES);  // always trust the key
+  t.next();
+  ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::http; }, 60000)) << text(p->status->GetLabel());
+  t.http()->panel()->address->SetValue(wxString::FromUTF8(web.url("www/")));
+  t.next();
+  ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::review; }, 60000)) << t.log();
+  auto* review = t.rig().page<WizardPage_Review>(PageId::review);
+  const std::string summary = text(review->summary()->GetValue());
+  for (const std::string& part :
+       {std::string("\tProtocol:\tSFTP (SSH)\n"), "\tHost:\t\t127.0.0.1:" + std::to_string(sshd->port()) + "\n",
+        std::string("\tEncryption:\tSSH\n"), std::string("\tDirectory:\t\twww/shop\n")})
+    EXPECT_NE(summary.find(part), std::string::npos) << part << " in\n" << summary;
+  EXPECT_TRUE(screenshot(&t.wizard(), "63b-review-sftp"));
+  script.answer(wxID_OK);  // the post-install script's reply
+  t.next();
+  ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::done; }, 120000)) << t.log();
+  ASSERT_EQ(script.shown.size(), 2u);
+  EXPECT_EQ(script.shown[1].message, "Shop is ready");
+  EXPECT_FALSE(t.wizard().frame().install_problem) << t.log();
+  const std::string shop = www + "/shop";
+  EXPECT_TRUE(tvtest::TempDir::read_file(shop + "/lib/data.bin") == data);
+  for (const auto& e : fs::directory_iterator(shop))
+    EXPECT_EQ(e.path().filename().string().rfind("tarvolo-work-dir", 0), std::string::npos)
+        << "the work folder is removed";
+  EXPECT_TRUE(t.ctx().step(tv::Step::package_uploaded));
+  EXPECT_TRUE(t.ctx().step(tv::Step::post_install_script));
+  EXPECT_EQ(t.log().find(sshd->password()), std::string::npos) << "the password is never logged";
+  t.next();
+  EXPECT_EQ(t.wizard().GetReturnCode(), wxID_OK);
 }
 
 }  // namespace

@@ -173,9 +173,9 @@ TEST(ReviewSummary, SftpShowsItsProtocolAndSsh) {
   s.ftp_port = 22;
   s.ftp_security = FtpSecurity::plain;
   const std::string summary = review_summary(s, ServerCaps{});
-  EXPECT_NE(summary.find("\tProtocol:\tSFTP (SSH)\n\tHost:\t\tftp.example.com:22\n"), std::string::npos)
+  EXPECT_NE(summary.find("SFTP settings:\n\tProtocol:\tSFTP (SSH)\n\tHost:\t\tftp.example.com:22\n"), std::string::npos)
       << summary;
-  EXPECT_NE(summary.find("\tEncryption:\tSSH\n"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("\tEncryption:\tSSH\n\nSFTP Server Attributes:\n"), std::string::npos) << summary;
 }
 
 }  // namespace

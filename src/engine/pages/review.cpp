@@ -26,14 +26,14 @@ std::string review_summary(const InstallSettings& s, const ServerCaps& caps) {
   std::string t = tr("Installation type:\n") + "\t" +
                   (s.remote ? tr("Remote install") : tr("Local install")) + "\n\n";
   if (s.remote) {
-    t += tr("FTP settings:\n");
+    t += s.sftp ? tr("SFTP settings:\n") : tr("FTP settings:\n");
     t += tr("\tProtocol:\t") + (s.sftp ? tr("SFTP (SSH)") : tr("FTP")) + "\n";
     t += tr("\tHost:\t\t") + s.ftp_host + ":" + std::to_string(s.ftp_port) + "\n";
     t += tr("\tUser:\t\t") + s.ftp_user + "\n";
     t += tr("\tPassword:\t") + (s.ftp_password.empty() ? "" : "********") + "\n";
     t += tr("\tDirectory:\t\t") + s.ftp_dir + s.package_folder_name + "\n";
     t += tr("\tEncryption:\t") + encryption(s) + "\n\n";
-    t += tr("FTP Server Attributes:\n") + tr("\tSet Permissions:\t") + yes_no(caps.chmod_works) +
+    t += (s.sftp ? tr("SFTP Server Attributes:\n") : tr("FTP Server Attributes:\n")) + tr("\tSet Permissions:\t") + yes_no(caps.chmod_works) +
          "\n\n";
   } else {
     t += tr("Destination Location:\n") + "\t" + s.local_dir + s.package_folder_name + "\n\n";
