@@ -170,6 +170,10 @@ bool is_ftp_url(const std::string& url) {
     return url.size() >= 6 && strncasecmp(url.c_str(), "ftp://", 6) == 0;
 }
 
+// What one SFTP write hands the library: it sends a write's packets all at once and waits for
+// their acknowledgements only then, so a bigger buffer keeps more of a file on the way.
+constexpr long kSftpUploadBuffer = 512L * 1024;
+
 bool is_sftp_url(const std::string& url) {
     return url.size() >= 7 && strncasecmp(url.c_str(), "sftp://", 7) == 0;
 }
@@ -301,6 +305,7 @@ void CFTPClient::Call::common(const std::string& target, bool upload, bool carri
         server = sftp_server_of_url(url);
         curl_easy_setopt(h, CURLOPT_SSH_HOSTKEYFUNCTION, &ClientCallbacks::host_key);
         curl_easy_setopt(h, CURLOPT_SSH_HOSTKEYDATA, &server);
+        if (upload) curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, kSftpUploadBuffer);
         const auto key = ssh_login_key(server);
         login_key = key.has_value();
         if (key) {
