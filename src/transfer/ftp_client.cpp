@@ -438,7 +438,12 @@ void CFTPClient::Call::progress_to(CTransferListener* listener) {
 int CFTPClient::Call::perform() {
     if (reply) reply->user_sent = false;
     int r = after_tls(drive(multi, h));
-    if (login_key && r == CURLE_LOGIN_DENIED) note_key_login_failure(server, key_failure);
+    if (r == CURLE_LOGIN_DENIED) {
+        if (login_key)
+            note_key_login_failure(server, key_failure);
+        else
+            forget_key_login_problem();
+    }
     long code = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
     c.last_result_ = r;

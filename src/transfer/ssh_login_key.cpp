@@ -57,6 +57,11 @@ std::optional<KeyLoginProblem> last_key_login_problem() {
     return state().last_problem;
 }
 
+void forget_key_login_problem() {
+    std::lock_guard<std::mutex> g(state().lock);
+    state().last_problem.reset();
+}
+
 std::string key_login_message(const KeyLoginProblem& p) {
     switch (p.failure) {
     case KeyLoginFailure::unreadable:

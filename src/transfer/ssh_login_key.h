@@ -34,6 +34,8 @@ struct KeyLoginProblem {
     KeyLoginFailure failure = KeyLoginFailure::not_accepted;
 };
 std::optional<KeyLoginProblem> last_key_login_problem();
+// A login without a key was refused: its message is the password's, not an earlier key's.
+void forget_key_login_problem();
 // The user's message for a key login that failed.
 std::string key_login_message(const KeyLoginProblem& problem);
 
