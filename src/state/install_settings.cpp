@@ -1,5 +1,6 @@
 #include "state/install_settings.h"
 #include "transfer/ssh_host_keys.h"
+#include "transfer/ssh_login_key.h"
 #include "state/trusted_certificates.h"
 
 #include <cstdio>
@@ -90,6 +91,7 @@ bool save_settings(RecordStore& store, const InstallSettings& s) {
     store.write_text("install_type", s.remote ? "remote" : "local");
     store.write_text("ftp_security", ftp_security_name(s.ftp_security));
     store.write_text("protocol", s.sftp ? "sftp" : "ftp");
+    store.write_text("ssh_key_file", s.sftp ? s.ssh_key_file : std::string());
     return store.flush();
 }
 
@@ -107,6 +109,7 @@ SettingsSnapshot load_settings(const RecordStore& store) {
     // Older records have no value, and an unknown one keeps the default.
     parse_ftp_security(store.read_text("ftp_security", ""), s.ftp_security);
     s.sftp = store.read_text("protocol", "ftp") == "sftp";
+    s.ssh_key_file = store.read_text("ssh_key_file", "");
     return s;
 }
 
@@ -122,11 +125,14 @@ void apply_settings(InstallSettings& t, const InstallSettings& l) {
     t.needs_web_address = l.needs_web_address;
     t.ftp_security = l.ftp_security;
     t.sftp = l.sftp;
+    t.ssh_key_file = l.ssh_key_file;
 }
 
 void prepare_ftp_security(const InstallSettings& s) {
     prepare_ftp_security(s.ftp_host, s.ftp_port, s.ftp_security);
-    if (s.sftp) prepare_sftp_host_key(s.ftp_host, s.ftp_port);
+    if (!s.sftp) return;
+    prepare_sftp_host_key(s.ftp_host, s.ftp_port);
+    use_ssh_login_key(sftp_server(s), s.ssh_key_file, s.ssh_key_passphrase);
 }
 
 void prepare_sftp_host_key(const std::string& host, int port) {

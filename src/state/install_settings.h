@@ -28,6 +28,10 @@ struct InstallSettings {
     FtpSecurity ftp_security = FtpSecurity::tls_if_offered;
     // SFTP (SSH) instead of FTP for the account; saved as "protocol" ("ftp" or "sftp").
     bool sftp = false;
+    // Over SFTP, the private key that logs in instead of the password; saved as "ssh_key_file"
+    // (empty: the password).
+    std::string ssh_key_file;
+    std::string ssh_key_passphrase;      // never saved, logged or shown
     bool needs_web_address = false;
     std::string work_folder_name;        // "tarvolo-work-dir-<seconds>"
 };
@@ -71,7 +75,7 @@ SettingsSnapshot load_settings(const RecordStore& store);
 void apply_settings(InstallSettings& target, const InstallSettings& loaded);
 // Makes the transfer layer use the settings' FTP security, with the certificate fingerprint
 // (or, over SFTP, the host key) the user trusted for their server, if any (from the record
-// store).
+// store), and over SFTP the settings' login key for every connection to the server.
 void prepare_ftp_security(const InstallSettings& s);
 void prepare_ftp_security(const std::string& host, int port, FtpSecurity security);
 // The host key this user trusted for the SFTP server, if any, trusted for this run too.

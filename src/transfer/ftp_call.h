@@ -41,6 +41,9 @@ struct CFTPClient::Call {
     // Encryption of this request (CURLOPT_USE_SSL level; 0 none) and the server it goes to.
     long tls_level = 0;
     std::string server;
+    // An SFTP request that logs in with a key, and the library's reason when the key is refused.
+    bool login_key = false;
+    std::string key_failure;
     // This request stores a file and may name it whole when the client allows it.
     bool file_path_in_command = false;
 };

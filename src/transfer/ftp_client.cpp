@@ -16,6 +16,7 @@
 #include "transfer/ftp_error_text.h"
 #include "transfer/ftp_call.h"
 #include "transfer/ssh_host_keys.h"
+#include "transfer/ssh_login_key.h"
 #include "transfer/ftp_security.h"
 #include "transfer/tls_check.h"
 #include "transfer/transfer_interrupt.h"
@@ -121,6 +122,16 @@ struct ClientCallbacks {
         return static_cast<TransferInterrupt*>(user)->close_socket(fd);
     }
 
+    // Over SFTP with a key, only the line that says why the key was refused is kept; the
+    // passphrase is in no text the library shows.
+    static int key_debug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+        static const char kFailed[] = "public key authentication failed";
+        if (type != CURLINFO_TEXT) return 0;
+        const std::string line(data, size);
+        if (line.find(kFailed) != std::string::npos) *static_cast<std::string*>(user) = line;
+        return 0;
+    }
+
     // Incoming reply lines are kept; of the outgoing commands, which carry the PASS command,
     // nothing is kept: only whether a login began (for the encryption notice).
     static int debug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
@@ -158,6 +169,10 @@ namespace {
 bool is_ftp_url(const std::string& url) {
     return url.size() >= 6 && strncasecmp(url.c_str(), "ftp://", 6) == 0;
 }
+
+// What one SFTP write hands the library: it sends a write's packets all at once and waits for
+// their acknowledgements only then, so a bigger buffer keeps more of a file on the way.
+constexpr long kSftpUploadBuffer = 512L * 1024;
 
 bool is_sftp_url(const std::string& url) {
     return url.size() >= 7 && strncasecmp(url.c_str(), "sftp://", 7) == 0;
@@ -288,9 +303,26 @@ void CFTPClient::Call::common(const std::string& target, bool upload, bool carri
         curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
     if (is_sftp_url(url)) {
         server = sftp_server_of_url(url);
-        curl_easy_setopt(h, CURLOPT_SSH_AUTH_TYPES, long(CURLSSH_AUTH_PASSWORD));
         curl_easy_setopt(h, CURLOPT_SSH_HOSTKEYFUNCTION, &ClientCallbacks::host_key);
         curl_easy_setopt(h, CURLOPT_SSH_HOSTKEYDATA, &server);
+        if (upload) curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, kSftpUploadBuffer);
+        const auto key = ssh_login_key(server);
+        login_key = key.has_value();
+        if (key) {
+            // The key alone: a refused key must not turn into a password attempt. "" lets the
+            // library derive the public key from the private one.
+            curl_easy_setopt(h, CURLOPT_SSH_AUTH_TYPES, long(CURLSSH_AUTH_PUBLICKEY));
+            curl_easy_setopt(h, CURLOPT_SSH_PRIVATE_KEYFILE, key->file.c_str());
+            curl_easy_setopt(h, CURLOPT_SSH_PUBLIC_KEYFILE, "");
+            curl_easy_setopt(h, CURLOPT_KEYPASSWD, key->passphrase.c_str());
+            // The library's reason for a refused key is only in its informational text.
+            key_failure.clear();
+            curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &ClientCallbacks::key_debug);
+            curl_easy_setopt(h, CURLOPT_DEBUGDATA, &key_failure);
+            curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+        } else {
+            curl_easy_setopt(h, CURLOPT_SSH_AUTH_TYPES, long(CURLSSH_AUTH_PASSWORD));
+        }
     } else if (!ftp) {
         use_system_roots(h);
     }
@@ -406,6 +438,12 @@ void CFTPClient::Call::progress_to(CTransferListener* listener) {
 int CFTPClient::Call::perform() {
     if (reply) reply->user_sent = false;
     int r = after_tls(drive(multi, h));
+    if (r == CURLE_LOGIN_DENIED) {
+        if (login_key)
+            note_key_login_failure(server, key_failure);
+        else
+            forget_key_login_problem();
+    }
     long code = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
     c.last_result_ = r;

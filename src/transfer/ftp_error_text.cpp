@@ -2,6 +2,7 @@
 
 #include "platform/translate.h"
 #include "transfer/ftp_security.h"
+#include "transfer/ssh_login_key.h"
 
 namespace tv {
 
@@ -16,7 +17,10 @@ std::string FTPErrorText(TransferResult result) {
         return tr("A data transfer error occured.\n") +
                tr("Perhaps a firewall is blocking the connection?");
     if (result.cannot_connect()) return tr("Unable to connect to the FTP server.");
-    if (result.login_refused()) return tr("FTP password incorrect.");
+    if (result.login_refused()) {
+        if (const auto key = last_key_login_problem()) return key_login_message(*key);
+        return tr("FTP password incorrect.");
+    }
     if (result.unknown_user()) return tr("Unknown FTP username.");
     if (result.access_denied())
         return tr("FTP access denied to this folder.\n") +

@@ -1,6 +1,6 @@
 // tarvolo-install over SFTP, end to end, against Debian's OpenSSH server on loopback whose
-// session folder a PHP server serves: the whole installation, and the host key refusals that
-// end a run before any password is sent.
+// session folder a PHP server serves: the whole installation with a password and with a key,
+// the host key refusals that end a run before any password is sent, and the key refusals.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -25,6 +25,23 @@ class TarvoloInstallSftp : public ::testing::Test {
     web = std::make_unique<PhpServer>(server->root());
   }
 
+  using Env = std::vector<std::pair<std::string, std::string>>;
+  // The run's environment: the state and record folders, and `secrets`.
+  Env env(const Env& secrets) const {
+    Env e{{"XDG_STATE_HOME", state.path()},
+          {"TARVOLO_RECORD_USER_DIR", records.path()},
+          {"TARVOLO_RECORD_MACHINE_DIR", records.file("machine")}};
+    e.insert(e.end(), secrets.begin(), secrets.end());
+    return e;
+  }
+  Env env() const { return env({{"TARVOLO_FTP_PASSWORD", server->password()}}); }
+  RunResult install(const Package& pkg, const std::vector<std::string>& more) {
+    return install(pkg, more, {{"TARVOLO_FTP_PASSWORD", server->password()}});
+  }
+  RunResult install(const Package& pkg, const std::vector<std::string>& more, const Env& secrets) {
+    Installer run(install_args(pkg, more), env(secrets));
+    return run.finish();
+  }
   std::vector<std::string> install_args(const Package& pkg, const std::vector<std::string>& more) {
     std::vector<std::string> args{pkg.installer(), "--protocol", "sftp", "--ftp-host", "127.0.0.1",
                                   "--ftp-port", std::to_string(server->port()), "--ftp-user",
@@ -33,15 +50,11 @@ class TarvoloInstallSftp : public ::testing::Test {
     args.insert(args.end(), more.begin(), more.end());
     return args;
   }
-  std::vector<std::pair<std::string, std::string>> env() {
-    return {{"TARVOLO_FTP_PASSWORD", server->password()},
-            {"XDG_STATE_HOME", state.path()},
-            {"TARVOLO_RECORD_USER_DIR", records.path()},
-            {"TARVOLO_RECORD_MACHINE_DIR", records.file("machine")}};
-  }
-  RunResult install(const Package& pkg, const std::vector<std::string>& more) {
-    Installer run(install_args(pkg, more), env());
-    return run.finish();
+  // Every file the runs left behind: logs, records, state.
+  std::string everything_written() const {
+    std::string all;
+    for (const TempDir* d : {&logs, &records, &state}) all += read_logs(d->path());
+    return all;
   }
   int password_attempts() const {
     const std::string log = server->log_text();
@@ -109,6 +122,73 @@ TEST_F(TarvoloInstallSftp, ConfigurationFilesFromTheRecord) {
   // Saved whole under a name of its own, then put in the file's place: nothing else is left.
   EXPECT_EQ(regular_files_below(server->root() + "/www/app"), installed);
   EXPECT_EQ(read_logs(logs.path()).find("writing the file in place"), std::string::npos);
+}
+
+// A key behind a passphrase and no password: the installation, the key file kept in the record,
+// then the configuration files through that record with nothing but the passphrase. The
+// passphrase is in no file any run wrote.
+TEST_F(TarvoloInstallSftp, InstallationAndConfigurationWithAKey) {
+  Package pkg(6, 40000, false, false, {{"app/config.php", "<?php $db = '';\n"}},
+              R"(, "config_files": [{"path": "config.php", "source": "app/config.php", "mode": "640"}])");
+  const Env passphrase{{"TARVOLO_SSH_KEY_PASSPHRASE", server->key_passphrase()}};
+  const RunResult r = install(pkg, {"--trust-host-key", server->fingerprint(), "--ssh-key",
+                                    server->protected_key_file()}, passphrase);
+  ASSERT_EQ(r.status, 0) << r.out << r.err << server->log_text();
+  expect_installed(pkg, server->root() + "/www");
+  EXPECT_TRUE(work_folders(server->root() + "/www/app").empty());
+  EXPECT_EQ(saved("ssh_key_file"), server->protected_key_file());
+  EXPECT_EQ(password_attempts(), 0) << server->log_text();
+
+  const RunResult c = Installer({pkg.installer(), "--ftp-host", "127.0.0.1", "--ftp-port",
+                                 std::to_string(server->port()), "--ftp-user", server->user(), "--ftp-dir",
+                                 "www", "--trust-host-key", server->fingerprint(), "--log-dir", logs.path(),
+                                 "--no", "--configure"},
+                                env(passphrase)).finish();
+  ASSERT_EQ(c.status, 0) << c.out << c.err;
+  EXPECT_EQ(c.out, "config.php\tunconfigured\n");
+  EXPECT_EQ(password_attempts(), 0) << server->log_text();
+
+  const std::string written = everything_written();
+  EXPECT_NE(written.find("Login: SSH key " + server->protected_key_file()), std::string::npos);
+  EXPECT_EQ(written.find(server->key_passphrase()), std::string::npos);
+  EXPECT_EQ((r.out + r.err + c.out + c.err).find(server->key_passphrase()), std::string::npos);
+}
+
+// Keys that cannot log in, and a key with FTP: a failed run that says why, nothing made on the
+// server, no password tried, and the passphrase in no output or file.
+TEST_F(TarvoloInstallSftp, KeyFailures) {
+  Package pkg(1, 100, false);
+  TempDir inputs("tarvolo-sftp-inputs");
+  const std::string not_a_key = inputs.write("notes.txt", "not a key\n");
+  const std::string passphrase = server->key_passphrase();
+  const struct {
+    const char* name;
+    std::string key;
+    std::string passphrase;
+    std::vector<std::string> more;
+    const char* says;
+  } cases[] = {
+      {"wrong passphrase", server->protected_key_file(), "not-" + passphrase, {}, "passphrase is wrong"},
+      {"no passphrase", server->protected_key_file(), "", {}, "passphrase is wrong"},
+      {"missing file", server->root() + "/no-such-key", passphrase, {}, "cannot be read"},
+      {"a folder", server->root(), passphrase, {}, "cannot be read"},
+      {"not a key", not_a_key, passphrase, {}, "holds no private key"},
+      {"not accepted", server->foreign_key_file(), passphrase, {}, "did not accept"},
+      {"with ftp", server->key_file(), "", {"--protocol", "ftp"}, "--protocol sftp"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"--trust-host-key", server->fingerprint(), "--ssh-key", c.key};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    const Env secrets = c.passphrase.empty() ? Env{} : Env{{"TARVOLO_SSH_KEY_PASSPHRASE", c.passphrase}};
+    const RunResult r = install(pkg, args, secrets);
+    EXPECT_NE(r.status, 0) << c.name << r.out << r.err;
+    const std::string all = r.out + r.err;
+    EXPECT_NE(all.find(c.says), std::string::npos) << c.name << all;
+    EXPECT_EQ(all.find(passphrase), std::string::npos) << c.name << all;
+    EXPECT_TRUE(fs::is_empty(server->root() + "/www")) << c.name;
+  }
+  EXPECT_EQ(password_attempts(), 0) << server->log_text();
+  EXPECT_EQ(everything_written().find(passphrase), std::string::npos);
 }
 
 // An unknown key without --trust-host-key, and a key other than the one given: status 4, the

@@ -66,6 +66,19 @@ SshdServer::SshdServer() : work_("tarvolo-sshd") {
         words >> bits >> fingerprint_;
         p.wait(std::chrono::seconds(30));
     }
+    key_file_ = work_.file("user_key");
+    protected_key_file_ = work_.file("user_key_protected");
+    foreign_key_file_ = work_.file("foreign_key");
+    key_passphrase_ = random_password();
+    for (const auto& [file, passphrase] : {std::pair{key_file_, std::string()},
+                                           std::pair{protected_key_file_, key_passphrase_},
+                                           std::pair{foreign_key_file_, std::string()}})
+        if (run({"/usr/bin/ssh-keygen", "-q", "-t", "ed25519", "-N", passphrase, "-C", "tarvolo-test", "-f",
+                 file}) != 0)
+            throw std::runtime_error("ssh-keygen made no key " + file);
+    // Read by the server as the user: the file and its folder are open to all (StrictModes is off).
+    work_.write("authorized_keys", work_.read("user_key.pub") + work_.read("user_key_protected.pub"));
+    ::chmod(work_.file("authorized_keys").c_str(), 0644);
     password_ = random_password();
     ChildProcess::Options secret;
     secret.env = {{"TV_SFTP_LOGIN", std::string(kUser) + ":" + password_}};
@@ -76,7 +89,8 @@ SshdServer::SshdServer() : work_("tarvolo-sshd") {
         const int port = free_port();
         std::ofstream(work_.file("sshd_config"))
             << "Port " << port << "\nListenAddress 127.0.0.1\nHostKey " << key
-            << "\nPidFile none\nAuthorizedKeysFile none\nPasswordAuthentication yes\n"
+            << "\nPidFile none\nAuthorizedKeysFile " << work_.file("authorized_keys")
+            << "\nPubkeyAuthentication yes\nPasswordAuthentication yes\n"
                "KbdInteractiveAuthentication no\nUsePAM no\nPermitRootLogin no\n"
                "AllowUsers " << kUser << "\nStrictModes no\nLogLevel VERBOSE\n"
                "ForceCommand internal-sftp -d " << root_ << "\n"

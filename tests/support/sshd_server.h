@@ -3,7 +3,8 @@
 // serving SFTP only, to one user ("tarvolo-sftp", made by scripts/setup) whose password is new
 // and random at each start. Its sessions start in root(), which the user owns. It has to be
 // started by root, as sshd is; tests that use it share the RESOURCE_LOCK "sftp-user", since
-// each start sets the user's password.
+// each start sets the user's password. The user may also log in with either of two ed25519 keys
+// made at each start, one of them behind a passphrase.
 #include <memory>
 #include <string>
 
@@ -29,6 +30,12 @@ public:
     const std::string& password() const { return password_; }
     // The host key's fingerprint, as `ssh-keygen -l` prints it ("SHA256:...").
     const std::string& fingerprint() const { return fingerprint_; }
+    // Private keys (OpenSSH format) whose public halves the server accepts for the user.
+    const std::string& key_file() const { return key_file_; }
+    const std::string& protected_key_file() const { return protected_key_file_; }
+    const std::string& key_passphrase() const { return key_passphrase_; }
+    // A private key the server does not accept.
+    const std::string& foreign_key_file() const { return foreign_key_file_; }
     // "sftp://host:port/~/": the user's session folder, root().
     std::string url() const;
     // The server's own log (for failure messages and to see what a client sent).
@@ -39,6 +46,10 @@ private:
     std::string root_;
     std::string password_;
     std::string fingerprint_;
+    std::string key_file_;
+    std::string protected_key_file_;
+    std::string key_passphrase_;
+    std::string foreign_key_file_;
     std::unique_ptr<ChildProcess> process_;
     int port_ = 0;
 };

@@ -9,7 +9,9 @@
 #include "support/temp_dir.h"
 #include "transfer/encoders.h"
 #include "transfer/ftp_client.h"
+#include "transfer/ftp_error_text.h"
 #include "transfer/ssh_host_keys.h"
+#include "transfer/ssh_login_key.h"
 
 using tv::CFTPClient;
 using tvtest::SshdServer;
@@ -24,15 +26,30 @@ protected:
         const std::string why = SshdServer::unavailable_reason();
         if (!why.empty()) GTEST_SKIP() << why;
         tv::reset_host_keys();
+        tv::reset_ssh_login_keys();
         server = std::make_unique<SshdServer>();
         key = "127.0.0.1:" + std::to_string(server->port());
     }
-    void TearDown() override { tv::reset_host_keys(); }
+    void TearDown() override {
+        tv::reset_host_keys();
+        tv::reset_ssh_login_keys();
+    }
 
     // The session folder's address with this login, and `path` below it (escaped here).
     std::string url(const std::string& path = "", const std::string& password = "") const {
         return "sftp://" + server->user() + ":" + tv::url_escape(password.empty() ? server->password() : password) +
                "@127.0.0.1:" + std::to_string(server->port()) + "/~/" + tv::url_path_escape(path);
+    }
+    // The address without a password, as a key login gives it.
+    std::string key_url(const std::string& path = "") const {
+        return "sftp://" + server->user() + "@127.0.0.1:" + std::to_string(server->port()) + "/~/" +
+               tv::url_path_escape(path);
+    }
+    int log_count(const std::string& text) const {
+        const std::string log = server->log_text();
+        int n = 0;
+        for (size_t at = 0; (at = log.find(text, at)) != std::string::npos; ++at) ++n;
+        return n;
     }
     // Lines of the server's log about a password: one per attempt, whatever its outcome.
     int password_attempts() const {
@@ -78,6 +95,80 @@ TEST_F(Sftp, WrongPasswordIsALoginFailure) {
     CFTPClient c;
     std::string listing;
     EXPECT_EQ(c.FTPList(url("", "not-" + server->password()), listing, 20, false).number(), 67);
+}
+
+// With a key set for the server, kept and single-shot connections log in with it, the one behind
+// a passphrase too, and no password is ever tried.
+TEST_F(Sftp, KeyLogins) {
+    tv::trust_host_key(key, server->fingerprint());
+    const std::pair<std::string, std::string> keys[] = {{server->key_file(), ""},
+                                                        {server->protected_key_file(), server->key_passphrase()}};
+    int logins = 0;
+    for (const auto& [file, passphrase] : keys) {
+        SCOPED_TRACE(file);
+        tv::use_ssh_login_key(key, file, passphrase);
+        CFTPClient kept;
+        ASSERT_TRUE(kept.Open());
+        const std::string name = fs::path(file).filename().string();
+        ASSERT_EQ(kept.PutData(key_url(name + ".txt"), "key", 3, true).number(), 0) << kept.GetLastCurlError();
+        std::string listing;
+        ASSERT_EQ(kept.FTPList(key_url(), listing, 20, true).number(), 0) << kept.GetLastCurlError();
+        EXPECT_NE(listing.find(name + ".txt"), std::string::npos) << listing;
+        kept.Close();
+        CFTPClient single;
+        EXPECT_EQ(single.FTPDelete(key_url(), name + ".txt", false).number(), 0) << single.GetLastCurlError();
+        logins += 2;
+    }
+    EXPECT_FALSE(fs::exists(server->root() + "/user_key.txt"));
+    EXPECT_EQ(log_count("Accepted publickey for " + server->user()), logins) << server->log_text();
+    EXPECT_EQ(password_attempts(), 0) << server->log_text();
+    EXPECT_FALSE(tv::last_key_login_problem().has_value());
+}
+
+// A key that cannot log in ends the request as a refused login whose message says what is wrong
+// with the key, and never shows the passphrase; no password goes out instead.
+TEST_F(Sftp, RefusedKeysSayWhy) {
+    tv::trust_host_key(key, server->fingerprint());
+    using tv::KeyLoginFailure;
+    const struct {
+        const char* name;
+        std::string file;
+        std::string passphrase;
+        KeyLoginFailure failure;
+        const char* says;
+    } cases[] = {
+        {"wrong passphrase", server->protected_key_file(), "not-" + server->key_passphrase(), KeyLoginFailure::unusable,
+         "passphrase is wrong"},
+        {"no passphrase", server->protected_key_file(), "", KeyLoginFailure::unusable, "passphrase is wrong"},
+        {"missing file", server->root() + "/no-such-key", "", KeyLoginFailure::unreadable, "cannot be read"},
+        {"not a key", server->key_file() + ".pub", "", KeyLoginFailure::unusable, "not a private key"},
+        {"not accepted", server->foreign_key_file(), "", KeyLoginFailure::not_accepted, "did not accept"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tv::use_ssh_login_key(key, c.file, c.passphrase);
+        EXPECT_FALSE(tv::last_key_login_problem().has_value());
+        CFTPClient client;
+        std::string listing;
+        const tv::TransferResult r = client.FTPList(key_url(), listing, 20, false);
+        EXPECT_TRUE(r.login_refused()) << r.number();
+        const auto problem = tv::last_key_login_problem();
+        ASSERT_TRUE(problem.has_value());
+        EXPECT_EQ(problem->failure, c.failure);
+        EXPECT_EQ(problem->file, c.file);
+        const std::string text = tv::FTPErrorText(r);
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        EXPECT_NE(text.find(c.file), std::string::npos) << text;
+        EXPECT_EQ(text.find(server->key_passphrase()), std::string::npos) << text;
+    }
+    EXPECT_EQ(password_attempts(), 0) << server->log_text();
+    // Back to the password: the key's failure is no longer the message of a refused login.
+    tv::use_ssh_login_key(key, "", "");
+    CFTPClient c;
+    std::string listing;
+    const tv::TransferResult r = c.FTPList(url("", "not-" + server->password()), listing, 20, false);
+    EXPECT_TRUE(r.login_refused());
+    EXPECT_EQ(tv::FTPErrorText(r), "FTP password incorrect.");
 }
 
 // Folders, files, permissions and removal, on one kept connection and single-shot, with names

@@ -10,6 +10,7 @@
 #include "engine/pages/install_location.h"
 #include "platform/translate.h"
 #include "transfer/ssh_host_keys.h"
+#include "transfer/ssh_login_key.h"
 #include "state/install_record.h"
 
 namespace tvinstall {
@@ -47,14 +48,20 @@ int InstallRun::run_configure() {
   Step s = open_package();
   if (s == Step::damaged) return exit_damaged;
   if (s == Step::ok) s = apply_options();
+  // The record first: it may say how to log in (a key needs no password).
+  const bool recorded = s == Step::ok && load_record();
   if (s == Step::ok) s = ask_passwords();
   if (s != Step::ok) return exit_failed;
-  return configure();
+  const tv::InstallSettings& settings = ctx_->settings();
+  if (settings.remote) tv::prepare_ftp_security(settings);
+  if (settings.sftp && !o_.trust_host_key.empty())
+    tv::trust_host_key(tv::sftp_server(settings), o_.trust_host_key);
+  return configure(recorded);
 }
 
 // The installation's record, when there is one for this target: its settings and steps, so
-// that saving it again changes only the "product configured" step. The passwords stay those
-// given now.
+// that saving it again changes only the "product configured" step. The passwords are asked
+// after it.
 bool InstallRun::load_record() {
   tv::InstallSettings& s = ctx_->settings();
   // The folder spelled as the install location page spells it, which is what the record's key
@@ -69,16 +76,12 @@ bool InstallRun::load_record() {
   if (!record.list_installations(keys) || std::find(keys.begin(), keys.end(), key) == keys.end())
     return false;
   if (!record.load(key)) return false;
-  s.ftp_password = given.ftp_password;
-  s.http_user = given.http_user;
-  s.http_password = given.http_password;
   if (!o_.http_url.empty()) s.http_url = given.http_url;
   // The installation was made with its own connection security (say, TLS required): that
   // holds for its files too unless the command line says otherwise.
   if (o_.ftp_security_given) s.ftp_security = given.ftp_security;
   if (o_.protocol_given) s.sftp = given.sftp;
-  if (s.remote) tv::prepare_ftp_security(s);
-  if (s.sftp && !o_.trust_host_key.empty()) tv::trust_host_key(tv::sftp_server(s), o_.trust_host_key);
+  if (!o_.ssh_key.empty()) s.ssh_key_file = given.ssh_key_file;
   return true;
 }
 
@@ -94,6 +97,13 @@ InstallRun::Step InstallRun::drive(tv::ConfigTool& tool, tv::ConfigTool::Step st
         step = tool.retry_answered(console_.ask(step.question));
         continue;
       case Ask::ftp_password: {
+        // A refused key is not mended by a password.
+        if (!ctx_->settings().ssh_key_file.empty()) {
+          const auto problem = tv::last_key_login_problem();
+          console_.error(problem ? tv::key_login_message(*problem)
+                                 : tr("The SFTP server refused the login with the SSH key."));
+          return Step::failed;
+        }
         console_.error(tr("The FTP server refused the login."));
         std::string password;
         // Another password only from the terminal, and not for ever.
@@ -125,7 +135,7 @@ InstallRun::Step InstallRun::drive(tv::ConfigTool& tool, tv::ConfigTool::Step st
   }
 }
 
-int InstallRun::configure() {
+int InstallRun::configure(bool recorded) {
   const tv::PackageInfo& p = *info_;
   if (p.config_files.empty()) {
     console_.info(tr("This package has no configuration files."));
@@ -149,7 +159,7 @@ int InstallRun::configure() {
   const long get_row = o_.get_config.empty() ? -1 : row_of(p, o_.get_config);
   if (!o_.get_config.empty() && get_row < 0) return unknown(o_.get_config);
 
-  if (load_record())
+  if (recorded)
     ctx_->log().write("tarvolo-install: configuring the recorded installation at " +
                       tv::installation_location(ctx_->settings()) + "\n");
   tv::ConfigTool tool(*ctx_);

@@ -1,6 +1,8 @@
 // The pages before the actions page, without windows: the options stand in for the fields and
 // the console for the questions; every rule and decision is the pages' own (engine/pages).
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "engine/model/installation_chain_messages.h"
 #include "engine/pages/account_check.h"
@@ -13,6 +15,7 @@
 #include "engine/pages/queued_events.h"
 #include "platform/translate.h"
 #include "transfer/ssh_host_keys.h"
+#include "transfer/ssh_login_key.h"
 #include "install_run.h"
 
 namespace tvinstall {
@@ -65,9 +68,16 @@ InstallRun::Step InstallRun::apply_options() {
       tv::store_ftp_account(*ctx_, account);
       if (o_.protocol_given) s.sftp = o_.sftp;
       if (s.sftp && o_.ftp_port <= 0) s.ftp_port = 22;
+      if (!o_.ssh_key.empty()) {
+        // Kept in the record: a later run from another folder finds the same file.
+        std::error_code ec;
+        const std::filesystem::path whole = std::filesystem::absolute(o_.ssh_key, ec);
+        s.ssh_key_file = ec ? o_.ssh_key : whole.lexically_normal().string();
+      }
       if (s.sftp) {
         tv::prepare_ftp_security(s);  // with the host key the user trusted always, if any
         ctx_->log().write("Protocol: sftp\n");
+        if (!s.ssh_key_file.empty()) ctx_->log().write("Login: SSH key " + s.ssh_key_file + "\n");
       }
       // The certificate or host key given is pinned for every connection of this run (not
       // remembered).
@@ -85,7 +95,16 @@ InstallRun::Step InstallRun::apply_options() {
 
 InstallRun::Step InstallRun::ask_passwords() {
   auto& s = ctx_->settings();
-  if (s.remote) {
+  if (s.remote && !o_.ssh_key.empty() && !s.sftp)
+    return fail(tr("--ssh-key is for SFTP logins: give --protocol sftp as well.")), Step::failed;
+  if (s.remote && s.sftp && !s.ssh_key_file.empty()) {
+    if (const std::string problem = tv::ssh_key_file_problem(s.ssh_key_file); !problem.empty())
+      return fail(problem), Step::failed;
+    // A key without a passphrase needs none; a wrong or missing one fails at the login.
+    if (const char* p = env("TARVOLO_SSH_KEY_PASSPHRASE")) s.ssh_key_passphrase = p;
+    // The key logs in; a password is kept only when one is given.
+    if (const char* p = env("TARVOLO_FTP_PASSWORD")) s.ftp_password = p;
+  } else if (s.remote) {
     if (const char* p = env("TARVOLO_FTP_PASSWORD")) {
       s.ftp_password = p;
     } else if (!console_.read_password(

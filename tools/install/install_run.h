@@ -60,7 +60,7 @@ class InstallRun {
   int fail(const std::string& text);
 
   // Configuration (configure_run.cpp).
-  int configure();
+  int configure(bool recorded);  // recorded: load_record found the installation
   bool load_record();
   // Works the tool's steps until it waits for nothing; false when it ended as cancelled or
   // the user (or --no) gave up.

@@ -28,6 +28,8 @@ const char* usage() {
          "                          trust the SFTP server's host key with this fingerprint (as\n"
          "                          ssh-keygen -l prints it); without it an unknown key ends the\n"
          "                          run with status 4, as a changed key always does\n"
+         "  --ssh-key FILE          log in to the SFTP server with this private key (OpenSSH\n"
+         "                          format) instead of the password; only with --protocol sftp\n"
          "  --package-folder NAME   name of the package folder (empty: none)\n"
          "  --presets FILE          presets file (ftp-host, ftp-user, ftp-dir, http-url, local-dir)\n"
          "  --yes | --no            answer questions with Yes (retry, overwrite) or No\n"
@@ -39,7 +41,9 @@ const char* usage() {
          "  --configure             list the installation's configuration files and their state\n"
          "  --set-config PATH=FILE  save the text of FILE as configuration file PATH (repeatable)\n"
          "  --get-config PATH       print configuration file PATH as it is on the target\n"
-         "Passwords: TARVOLO_FTP_PASSWORD and TARVOLO_WEB_PASSWORD, else asked without echo.\n";
+         "Passwords: TARVOLO_FTP_PASSWORD and TARVOLO_WEB_PASSWORD, else asked without echo\n"
+         "(with --ssh-key the FTP password is not needed). The key's passphrase, if it has one:\n"
+         "TARVOLO_SSH_KEY_PASSPHRASE.\n";
 }
 
 namespace {
@@ -60,7 +64,7 @@ std::string* text_option(Options& o, const std::string& arg) {
       {"--ftp-user", &Options::ftp_user},     {"--ftp-dir", &Options::ftp_dir},
       {"--http-url", &Options::http_url},     {"--web-user", &Options::web_user},
       {"--package-folder", &Options::package_folder}, {"--presets", &Options::presets},
-      {"--log-dir", &Options::log_dir},
+      {"--log-dir", &Options::log_dir},       {"--ssh-key", &Options::ssh_key},
   };
   for (const auto& e : table)
     if (arg == e.name) return &(o.*e.field);
@@ -164,9 +168,10 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
       o.answers = Answers::yes;
     } else if (arg == "--no" || arg == "-n") {
       o.answers = Answers::no;
-    } else if (arg == "--password" || arg == "--ftp-password" || arg == "--web-password") {
+    } else if (arg == "--password" || arg == "--ftp-password" || arg == "--web-password" ||
+               arg == "--passphrase" || arg == "--ssh-key-passphrase") {
       error = tr("passwords are never taken from the command line: use TARVOLO_FTP_PASSWORD / "
-                 "TARVOLO_WEB_PASSWORD or the prompt");
+                 "TARVOLO_WEB_PASSWORD / TARVOLO_SSH_KEY_PASSPHRASE or the prompt");
       return false;
     } else if (arg.rfind("-", 0) == 0 && arg.size() > 1) {
       error = tr("unknown option ") + arg;
@@ -180,6 +185,10 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
   }
   if (!o.help && o.installer.empty()) {
     error = tr("Please specify the path of the installation executable on the command line.");
+    return false;
+  }
+  if (!o.ssh_key.empty() && o.protocol_given && !o.sftp) {
+    error = tr("--ssh-key is for SFTP logins: it needs --protocol sftp, not ftp");
     return false;
   }
   if (!o.local_dir.empty() && !o.ftp_host.empty()) {

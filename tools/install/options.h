@@ -29,6 +29,7 @@ struct Options {
   bool sftp = false;              // --protocol sftp
   bool protocol_given = false;    // else a recorded installation's own protocol holds
   std::string trust_host_key;     // "SHA256:..." or empty
+  std::string ssh_key;            // --ssh-key: the SFTP login's private key file, or empty
   bool help = false;
   // The configuration of an installation instead of an installation: --configure, and
   // --set-config PATH=LOCALFILE (repeatable) and --get-config PATH, which imply it.

@@ -109,6 +109,7 @@ PageId IntroPage::next(IntroChoice choice, std::optional<size_t> row) {
   frame_.record_selected = selected;
   if (selected && selection_changed_) {
     ctx_.settings().ftp_password.clear();
+    ctx_.settings().ssh_key_passphrase.clear();
     InstallRecord rec = record();
     if (rec.load(rows_[*row].key)) {
       SetActiveMode(!rec.passive_mode());
@@ -136,6 +137,8 @@ void IntroPage::leaving(IntroChoice choice, bool forward) {
     s.ftp_dir.clear();
     s.ftp_user.clear();
     s.ftp_password.clear();
+    s.ssh_key_file.clear();
+    s.ssh_key_passphrase.clear();
     s.http_url = "http://";
     s.http_user.clear();
     s.http_password.clear();

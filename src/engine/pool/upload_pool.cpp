@@ -356,7 +356,10 @@ bool UploadPool::forward_progress(double dt, double d, double ut, double u,
   return true;
 }
 
-std::size_t UploadPool::chunk_size() {
+std::size_t UploadPool::chunk_size(bool sftp) {
+  // Over SFTP every read becomes one write that waits for the server's acknowledgement: reads
+  // as big as the client's buffer (it asks for no more), not one round trip per few KB.
+  if (sftp) return 512 * 1024;
   const int rate = throttle_.load();
   if (rate > 24) return 8192;
   if (rate > 12) return 4096;

@@ -159,7 +159,7 @@ class UploadPool : public UploadPoolControl {
   void pass_pause_gate();
   bool forward_progress(double dt, double d, double ut, double u, const std::string& label,
                         int index, int count);
-  std::size_t chunk_size();
+  std::size_t chunk_size(bool sftp);
   // How many bytes before the end of a file the next thread is woken.
   int64_t wake_ahead();
   int thread_count() const { return static_cast<int>(threads_.size()); }

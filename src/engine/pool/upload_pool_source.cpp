@@ -40,12 +40,19 @@ std::size_t PoolEntrySource::Read(char* dest, std::size_t n) {
     damaged_ = true;
     return kReadAbort;
   }
-  const int k = stream_->Read(dest, static_cast<int>(std::min(chunk_, n)));
-  if (k < 0) {
-    damaged_ = true;
-    return kReadAbort;
-  }
-  consumed_ += k;
+  // The whole chunk when the archive has it: its stream may stop short at a block's end.
+  const std::size_t want = std::min(chunk_, n);
+  std::size_t got = 0;
+  int k = 0;
+  do {
+    k = stream_->Read(dest + got, static_cast<int>(want - got));
+    if (k < 0) {
+      damaged_ = true;
+      return kReadAbort;
+    }
+    got += static_cast<std::size_t>(k);
+    consumed_ += k;
+  } while (k > 0 && got < want && consumed_ < size_);
   if (big_file_ && !nearly_reported_ && consumed_ + wake_ahead_ > size_) {
     nearly_reported_ = true;
     pool_.nearly_done(thread_.number());
@@ -58,7 +65,7 @@ std::size_t PoolEntrySource::Read(char* dest, std::size_t n) {
     }
     end_of_data();
   }
-  return static_cast<std::size_t>(k);
+  return got;
 }
 
 bool PoolEntrySource::finish() {

@@ -178,8 +178,8 @@ bool CFTPThread::upload_file(const std::string& url, const WorkItem& item, int i
     if (delete_first_ && !client_.FTPDelete(url, item.path, true).ok())
       refused_delete = failed_call();
     const std::size_t entry = pool_.journal_add(true, item.path, item.size);
-    PoolEntrySource source(pool_, *this, item.path, item.size, pool_.chunk_size(), wake_ahead,
-                           big);
+    PoolEntrySource source(pool_, *this, item.path, item.size,
+                           pool_.chunk_size(pool_.template_.sftp), wake_ahead, big);
     client_.progress_index = index;
     client_.progress_count = pool_.FileCount();
     client_.progress_label = item.path;

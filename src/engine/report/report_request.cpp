@@ -10,7 +10,8 @@ ReportFacts report_facts(InstallContext& ctx) {
   facts.package_name = ctx.package().package_name;
   facts.manufacturer_email = ctx.package().manufacturer_email;
   // Addresses carry the passwords escaped: both spellings are kept out.
-  for (const std::string& secret : {ctx.settings().ftp_password, ctx.settings().http_password}) {
+  for (const std::string& secret :
+       {ctx.settings().ftp_password, ctx.settings().http_password, ctx.settings().ssh_key_passphrase}) {
     if (secret.empty()) continue;
     facts.secrets.push_back(secret);
     if (url_escape(secret) != secret) facts.secrets.push_back(url_escape(secret));
