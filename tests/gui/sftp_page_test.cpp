@@ -259,5 +259,32 @@ TEST_F(SftpPage, WholeInstallationThroughTheWizard) {
   EXPECT_EQ(t.wizard().GetReturnCode(), wxID_OK);
 }
 
+// A private key with a passphrase logs in on the page, in place of the password: the key row
+// is there only for SFTP, the secret field asks for the passphrase, and the check goes on
+// without a password ever sent.
+TEST_F(SftpPage, PrivateKeyLogsIn) {
+  TargetRig t;
+  ASSERT_NO_FATAL_FAILURE(t.go_to_target(true));
+  Wizard_Panel_FTP_Account* p = t.ftp_account()->panel();
+  EXPECT_FALSE(p->key_file->IsShown()) << "no key over FTP";
+  choose(p->protocol, 1);
+  EXPECT_TRUE(p->key_file->IsShown());
+  fill(p, *sshd);
+  p->key_file->SetValue(wxString::FromUTF8(sshd->protected_key_file()));
+  p->password->SetValue(wxString::FromUTF8(sshd->key_passphrase()));
+  EXPECT_EQ(text(p->password_label->GetLabel()), "Key passphrase:");
+  EXPECT_TRUE(screenshot(&t.wizard(), "51e-ftpaccount-sftp-key"));
+  for (const std::string& c : clipped_controls(&t.wizard())) ADD_FAILURE() << c;
+  DialogScript script;
+  script.answer(wxID_NO);  // trust the key this time
+  t.next();
+  ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::http; }, 60000))
+      << text(p->status->GetLabel()) << "\n" << t.log();
+  EXPECT_EQ(password_attempts(*sshd), 0) << sshd->log_text();
+  EXPECT_NE(sshd->log_text().find("Accepted publickey"), std::string::npos) << sshd->log_text();
+  EXPECT_EQ(t.ctx().settings().ssh_key_file, sshd->protected_key_file());
+  EXPECT_EQ(t.log().find(sshd->key_passphrase()), std::string::npos) << "the passphrase is never logged";
+}
+
 }  // namespace
 }  // namespace guitest

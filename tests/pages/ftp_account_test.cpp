@@ -82,6 +82,29 @@ TEST(FtpAccountPage, SftpIsStoredLoggedAndShownAgain) {
   EXPECT_TRUE(page.shown().fields.sftp);
 }
 
+// With a key file the secret field is the key's passphrase: never the account's password,
+// never logged, and shown again in the same field; over FTP a key file means nothing.
+TEST(FtpAccountPage, KeyFileTakesTheSecretAsItsPassphrase) {
+  for (bool sftp : {true, false}) {
+    CheckRig rig("ftp_key");
+    FtpAccount page(*rig.ctx);
+    page.shown();
+    FtpAccountFields typed = kTyped;
+    typed.sftp = sftp;
+    typed.key_file = " /home/anna/.ssh/id_ed25519 ";
+    page.leave(typed, false);
+    const InstallSettings& s = rig.ctx->settings();
+    EXPECT_EQ(s.ssh_key_file, sftp ? "/home/anna/.ssh/id_ed25519" : "");
+    EXPECT_EQ(s.ssh_key_passphrase, sftp ? "pw-1" : "");
+    EXPECT_EQ(s.ftp_password, sftp ? "" : "pw-1");
+    EXPECT_FALSE(rig.logged("pw-1"));
+    const FtpAccountFields shown = page.shown().fields;
+    EXPECT_EQ(shown.password, "pw-1");
+    EXPECT_EQ(shown.key_file, s.ssh_key_file);
+    EXPECT_EQ(ftp_account_labels(true, true).password, "Key passphrase:");
+  }
+}
+
 TEST(FtpAccountPage, WhatLeavingForwardDecides) {
   struct Case {
     const char* name;

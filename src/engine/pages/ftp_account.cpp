@@ -33,6 +33,7 @@ FtpAccountDetails read_ftp_fields(const FtpAccountFields& typed) {
   if (!d.folder.empty() && d.folder.back() != '/') d.folder += '/';
   d.security = typed.security;
   d.sftp = typed.sftp;
+  if (d.sftp) d.key_file = trim_text(typed.key_file);
   return d;
 }
 
@@ -64,10 +65,10 @@ std::string port_for_protocol(const std::string& port, bool sftp) {
   return port;
 }
 
-FtpAccountLabels ftp_account_labels(bool sftp) {
+FtpAccountLabels ftp_account_labels(bool sftp, bool with_key) {
   if (sftp)
     return {tr("SFTP login"), tr("SFTP server address:"), tr("SFTP port:"), tr("SFTP username:"),
-            tr("SFTP password:"), tr("Install location on SFTP server")};
+            with_key ? tr("Key passphrase:") : tr("SFTP password:"), tr("Install location on SFTP server")};
   return {tr("FTP login"), tr("FTP server address:"), tr("FTP port:"), tr("FTP username:"),
           tr("FTP password:"), tr("Install location on FTP server")};
 }
@@ -82,12 +83,17 @@ void store_ftp_account(InstallContext& ctx, const FtpAccountDetails& d) {
   ctx.set_ftp_account(d.host, d.port, d.user, d.password, d.folder);
   ctx.settings().ftp_security = d.security;
   ctx.settings().sftp = d.sftp;
+  // The one secret field holds the key's passphrase when a key logs in; it is never the
+  // account's password then.
+  ctx.settings().ssh_key_file = d.key_file;
+  ctx.settings().ssh_key_passphrase = d.key_file.empty() ? "" : d.password;
+  if (!d.key_file.empty()) ctx.settings().ftp_password.clear();
   // Every connection from now on (checks, removal, configuration tool) uses it, with the
   // certificate trusted for this server earlier, if any.
   prepare_ftp_security(ctx.settings());
   ctx.log().write("New FTP details: " + ftp_url(ctx.settings()) + "\n");
   if (d.sftp)
-    ctx.log().write("Protocol: sftp\n");
+    ctx.log().write(d.key_file.empty() ? "Protocol: sftp\n" : "Protocol: sftp, key " + d.key_file + "\n");
   else
     ctx.log().write(std::string("FTP security: ") + ftp_security_name(d.security) + "\n");
 }
@@ -97,7 +103,7 @@ FtpAccount::FtpAccount(InstallContext& ctx) : ctx_(ctx), check_(ctx) {}
 FtpAccount::Seen FtpAccount::seen_now() const {
   const InstallSettings& s = ctx_.settings();
   return {s.ftp_port, s.package_folder_name, s.ftp_password, s.ftp_host, s.ftp_user, s.ftp_dir,
-          s.ftp_security, s.sftp};
+          s.ftp_security, s.sftp, s.ssh_key_file, s.ssh_key_passphrase};
 }
 
 void FtpAccount::restore() {
@@ -109,8 +115,9 @@ FtpAccount::View FtpAccount::shown() {
   restore();
   const InstallSettings& s = ctx_.settings();
   View v;
-  v.fields = {s.ftp_host, std::to_string(s.ftp_port), s.ftp_user, s.ftp_password, s.ftp_dir,
-              s.ftp_security, s.sftp};
+  v.fields = {s.ftp_host, std::to_string(s.ftp_port), s.ftp_user,
+              s.ssh_key_file.empty() ? s.ftp_password : s.ssh_key_passphrase, s.ftp_dir,
+              s.ftp_security, s.sftp, s.ssh_key_file};
   v.details_read_only = ctx_.chosen_action() == chosen::continue_install ||
                         ctx_.chosen_action() == chosen::configure;
   v.title = tr("Remote Server Details");

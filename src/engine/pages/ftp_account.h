@@ -17,6 +17,8 @@ struct FtpAccountFields {
   std::string host, port, user, password, folder;
   FtpSecurity security = FtpSecurity::tls_if_offered;
   bool sftp = false;
+  // Over SFTP: the private key that logs in; the password field then holds its passphrase.
+  std::string key_file{};
 };
 
 // The fields as they are stored.
@@ -26,6 +28,7 @@ struct FtpAccountDetails {
   std::string user, password, folder;
   FtpSecurity security = FtpSecurity::tls_if_offered;
   bool sftp = false;
+  std::string key_file{};  // only with sftp
 };
 
 // The entries of the connection security choice, in the order shown.
@@ -40,7 +43,8 @@ std::string port_for_protocol(const std::string& port, bool sftp);
 struct FtpAccountLabels {
   std::string login, host, port, user, password, location;
 };
-FtpAccountLabels ftp_account_labels(bool sftp);
+// With a key file the password field asks for the key's passphrase.
+FtpAccountLabels ftp_account_labels(bool sftp, bool with_key = false);
 
 // Each field trimmed; the protocol's standard port when empty; the folder with "/" for every "\" and a trailing "/".
 FtpAccountDetails read_ftp_fields(const FtpAccountFields& typed);
@@ -93,6 +97,7 @@ class FtpAccount {
     std::string package_folder, password, host, user, folder;
     FtpSecurity security = FtpSecurity::tls_if_offered;
     bool sftp = false;
+    std::string key_file, passphrase;
     bool operator==(const Seen&) const = default;
   };
   Seen seen_now() const;

@@ -2,6 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/filedlg.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -13,6 +14,8 @@
 #include "engine/pages/queued_events.h"
 #include "platform/translate.h"
 #include "state/install_settings.h"
+#include "transfer/ssh_host_keys.h"
+#include "transfer/ssh_login_key.h"
 #include "ui/dialogs/ftp_browser_dlg.h"
 #include "ui/common/header_strip.h"
 #include "ui/common/host_key_question.h"
@@ -36,6 +39,8 @@ enum {
   kBrowseId = 10083,
   kSecurityId = 10006,
   kProtocolId = 10007,
+  kKeyFileId = 10008,
+  kKeyChooseId = 10009,
   kGuardId = 1,
 };
 
@@ -85,6 +90,22 @@ Wizard_Panel_FTP_Account::Wizard_Panel_FTP_Account(wxWindow* page, const tv::Pac
   port = add_field(login_box, grid, labels.port, kPortId, 0, &port_label);
   port->SetValidator(wxTextValidator(wxFILTER_DIGITS));
   user = add_field(login_box, grid, labels.user, kUserId, 0, &user_label);
+  // Over SFTP a private key may log in instead of the password.
+  key_label = new wxStaticText(login_box, wxID_STATIC, plain_label(tr("Private key file (optional):")));
+  grid->Add(key_label, 0, wxALIGN_CENTER_VERTICAL);
+  auto* key_row = new wxBoxSizer(wxHORIZONTAL);
+  key_file = new wxTextCtrl(login_box, kKeyFileId, wxEmptyString, wxDefaultPosition,
+                            FromDIP(wxSize(120, -1)));
+  key_file->SetName(key_label->GetLabelText());
+  key_file->SetToolTip(ui_text(tr("An OpenSSH private key file; its passphrase, if it has one, goes "
+                                  "in the field below.")));
+  key_row->Add(key_file, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(5));
+  key_choose = new wxButton(login_box, kKeyChooseId, ui_text(tr("Choose...")));
+  key_choose->SetName("Choose private key file");
+  key_row->Add(key_choose, 0, wxALIGN_CENTER_VERTICAL);
+  grid->Add(key_row, 1, wxEXPAND);
+  key_file->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { show_protocol(fields().sftp); });
+  key_choose->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { choose_key_file(); });
   password = add_field(login_box, grid, labels.password, kPasswordId, wxTE_PASSWORD, &password_label);
   security_label = new wxStaticText(login_box, wxID_STATIC, plain_label(tr("Connection security:")));
   grid->Add(security_label, 0, wxALIGN_CENTER_VERTICAL);
@@ -138,7 +159,14 @@ tv::FtpAccountFields Wizard_Panel_FTP_Account::fields() const {
   const auto protocols = tv::ftp_protocol_choices();
   const int p = protocol->GetSelection();
   if (p >= 0 && p < int(protocols.size())) f.sftp = protocols[std::size_t(p)].first;
+  f.key_file = core_text(key_file->GetValue());
   return f;
+}
+
+void Wizard_Panel_FTP_Account::choose_key_file() {
+  wxFileDialog dialog(this, ui_text(tr("Choose the private key file")), wxEmptyString, wxEmptyString,
+                      wxFileSelectorDefaultWildcardStr, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  if (dialog.ShowModal() == wxID_OK) key_file->SetValue(dialog.GetPath());
 }
 
 void Wizard_Panel_FTP_Account::protocol_changed() {
@@ -149,7 +177,8 @@ void Wizard_Panel_FTP_Account::protocol_changed() {
 
 // SSH always encrypts: the FTP security choice is not shown then.
 void Wizard_Panel_FTP_Account::show_protocol(bool sftp) {
-  const tv::FtpAccountLabels labels = tv::ftp_account_labels(sftp);
+  const tv::FtpAccountLabels labels =
+      tv::ftp_account_labels(sftp, sftp && !core_text(key_file->GetValue()).empty());
   login_box->SetLabel(ui_text(labels.login));
   where_box->SetLabel(ui_text(labels.location));
   const std::pair<wxStaticText*, const std::string*> rows[] = {
@@ -162,6 +191,9 @@ void Wizard_Panel_FTP_Account::show_protocol(bool sftp) {
   password->SetName(password_label->GetLabelText());
   security_label->Show(!sftp);
   security->Show(!sftp);
+  key_label->Show(sftp);
+  key_file->Show(sftp);
+  key_choose->Show(sftp);
   Layout();
 }
 
@@ -171,6 +203,7 @@ void Wizard_Panel_FTP_Account::set_fields(const tv::FtpAccountFields& f) {
   user->ChangeValue(ui_text(f.user));
   password->ChangeValue(ui_text(f.password));
   folder->ChangeValue(ui_text(f.folder));
+  key_file->ChangeValue(ui_text(f.key_file));
   const auto choices = tv::ftp_security_choices();
   for (std::size_t i = 0; i < choices.size(); ++i)
     if (choices[i].first == f.security) security->SetSelection(int(i));
@@ -226,6 +259,8 @@ void WizardPage_FTP_Account::normal_state(const tv::FtpAccount::View& v) {
   // The protocol is the installation's: a continued or configured one keeps it.
   panel_->protocol->Enable(!v.details_read_only);
   panel_->security->Enable();
+  set_field_editable(panel_->key_file, !v.details_read_only);
+  panel_->key_choose->Enable(!v.details_read_only);
   panel_->location.change->Enable(!v.details_read_only);
   panel_->browse->Enable(!v.details_read_only);
   busy_.release();
@@ -242,6 +277,8 @@ void WizardPage_FTP_Account::busy_state(const std::string& status) {
     set_field_editable(field, false);
   panel_->protocol->Disable();
   panel_->security->Disable();
+  set_field_editable(panel_->key_file, false);
+  panel_->key_choose->Disable();
   panel_->location.change->Disable();
   panel_->browse->Disable();
   wizard_->next_button()->Disable();
@@ -418,10 +455,15 @@ void WizardPage_FTP_Account::browse() {
   // The port and the security as chosen: the folders are looked for on the server the fields
   // name, as the installation will connect to it.
   tv::prepare_ftp_security(d.host, d.port, d.security);
-  if (d.sftp) tv::prepare_sftp_host_key(d.host, d.port);
+  if (d.sftp) {
+    tv::prepare_sftp_host_key(d.host, d.port);
+    tv::use_ssh_login_key(
+        tv::sftp_server_of_url("sftp://" + d.host + ":" + std::to_string(d.port) + "/"), d.key_file,
+        d.key_file.empty() ? "" : d.password);
+  }
   const std::optional<std::string> chosen =
       browse_ftp_folder(this, wizard_->context().log(),
-                        tv::BrowserAccount{d.host, d.port, d.user, d.password, d.sftp},
+                        tv::BrowserAccount{d.host, d.port, d.user, d.key_file.empty() ? d.password : "", d.sftp},
                         wizard_->frame().setup_caption());
   if (chosen) panel_->folder->SetValue(ui_text(tv::browsed_ftp_folder(*chosen)));
 }

@@ -32,6 +32,7 @@ class Wizard_Panel_FTP_Account : public wxPanel {
   // The protocol's own state: the port follows it, and FTP security means nothing over SFTP.
   void protocol_changed();
   void show_protocol(bool sftp);
+  void choose_key_file();
 
   Wizard_Intro_Panel* header;
   wxChoice* protocol;
@@ -40,7 +41,9 @@ class Wizard_Panel_FTP_Account : public wxPanel {
   wxTextCtrl* user;
   wxTextCtrl* password;
   wxChoice* security;
-  wxStaticText *host_label, *port_label, *user_label, *password_label, *security_label;
+  wxTextCtrl* key_file;
+  wxButton* key_choose;
+  wxStaticText *host_label, *port_label, *user_label, *password_label, *security_label, *key_label;
   wxStaticBox *login_box, *where_box;
   LocationControls location;
   wxTextCtrl* folder;
