@@ -239,5 +239,24 @@ TEST_F(TarvoloInstallSftp, CtrlCRollsBackEverything) {
   EXPECT_TRUE(fs::is_empty(www)) << r.out << r.err;
 }
 
+// The server drops every session in the middle of the upload (as a host's watchdog might):
+// the run goes on over new connections and completes.
+TEST_F(TarvoloInstallSftp, DroppedSessionsAreReopenedWithFewerConnections) {
+  Package pkg(300, 2000, false);
+  const std::string www = server->root() + "/www";
+  Installer run(install_args(pkg, {"--trust-host-key", server->fingerprint()}), env());
+  ASSERT_TRUE(wait_until([&] { return regular_files_below(www).size() >= 3; }, std::chrono::seconds(60)))
+      << server->log_text();
+  const std::string user = server->user();
+  // Held still first, so that the upload is surely under way when its sessions go.
+  ASSERT_EQ(std::system(("pkill -STOP -u " + user).c_str()), 0);
+  ASSERT_LT(regular_files_below(www).size(), 300u);
+  ASSERT_EQ(std::system(("pkill -KILL -u " + user).c_str()), 0);
+  const RunResult r = run.finish();
+  ASSERT_EQ(r.status, 0) << r.out << r.err << read_logs(logs.path());
+  expect_installed(pkg, www);
+  EXPECT_TRUE(work_folders(www + "/app").empty());
+}
+
 }  // namespace
 }  // namespace tvtest

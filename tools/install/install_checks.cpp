@@ -62,7 +62,8 @@ InstallRun::Step InstallRun::apply_options() {
     case tv::TargetChoice::remote: {
       // The password comes later, from the environment or the terminal.
       const tv::FtpAccountDetails account = tv::read_ftp_fields(
-          {s.ftp_host, std::to_string(s.ftp_port), s.ftp_user, "", s.ftp_dir, o_.ftp_security});
+          {s.ftp_host, std::to_string(s.ftp_port), s.ftp_user, "", s.ftp_dir, o_.ftp_security,
+           s.sftp, s.ssh_key_file});
       if (const std::string refusal = tv::ftp_account_refusal(account); !refusal.empty())
         return fail(refusal), Step::failed;
       tv::store_ftp_account(*ctx_, account);
