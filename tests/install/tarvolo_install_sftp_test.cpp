@@ -258,5 +258,27 @@ TEST_F(TarvoloInstallSftp, DroppedSessionsAreReopenedWithFewerConnections) {
   EXPECT_TRUE(work_folders(www + "/app").empty());
 }
 
+// A run killed during the upload is completed by the next one, which finds what the first
+// made on the server.
+TEST_F(TarvoloInstallSftp, KilledRunIsCompletedByASecondRun) {
+  Package pkg(300, 2000, false);
+  const std::string www = server->root() + "/www";
+  const std::string user = server->user();
+  {
+    Installer first(install_args(pkg, {"--trust-host-key", server->fingerprint()}), env());
+    ASSERT_TRUE(wait_until([&] { return regular_files_below(www).size() >= 3; }, std::chrono::seconds(60)))
+        << server->log_text();
+    ASSERT_EQ(std::system(("pkill -STOP -u " + user).c_str()), 0);
+    ASSERT_LT(regular_files_below(www).size(), 300u);
+    first.signal(SIGKILL);
+    first.finish(std::chrono::seconds(10));
+    std::system(("pkill -KILL -u " + user).c_str());  // the sessions the killed run left
+  }
+  const RunResult r = install(pkg, {"--trust-host-key", server->fingerprint()});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("already exists on the server"), std::string::npos) << r.out;
+  expect_installed(pkg, www);
+}
+
 }  // namespace
 }  // namespace tvtest
