@@ -17,6 +17,7 @@
 #include <wx/generic/msgdlgg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include "engine/model/installation_chain_messages.h"
 #include "engine/run/install_context.h"
@@ -28,6 +29,7 @@
 #include "support/test_support.h"
 #include "transfer/ssh_host_keys.h"
 #include "ui/dialogs/ftp_browser_dlg.h"
+#include "ui/dialogs/ftp_browser_new_dlg.h"
 #include "ui/wizard/ftp_account_page.h"
 #include "ui/wizard/http_page.h"
 #include "ui/wizard/review_page.h"
@@ -161,27 +163,64 @@ TEST_F(SftpPage, FolderBrowserAsksAboutTheKeyListsAndMakesAFolder) {
   TestHome home;
   fs::create_directories(sshd->root() + "/public_html/blog");
   fs::create_directories(sshd->root() + "/logs");
+  // The account's own folders, as on a host.
+  const passwd* user = ::getpwnam(sshd->user().c_str());
+  ASSERT_NE(user, nullptr);
+  for (const char* d : {"/public_html", "/public_html/blog", "/logs"})
+    ASSERT_EQ(::chown((sshd->root() + d).c_str(), user->pw_uid, user->pw_gid), 0);
+  // A dialog a failed step leaves open ends the test rather than hanging it.
+  wxTimer watchdog;
+  watchdog.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+    ADD_FAILURE() << "a dialog was still open after 60 s";
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) d->EndModal(wxID_CANCEL);
+  });
+  watchdog.StartOnce(60000);
   tv::InstallerLog log;
   log.open(home.dir().file("browser-log.txt"));
   DialogScript script;
   script.answer(wxID_YES);  // always trust
-  work_dialog<CFTPBrowserDlg>(script, [&](CFTPBrowserDlg& d) {
-    ASSERT_TRUE(wait_for([&] { return d.is_listed(d.tree()->GetRootItem()) && !d.waiting(); }, 30000))
-        << text(d.status());
+  auto drive = [&](CFTPBrowserDlg& d) {
+    wxTreeCtrl* tree = d.tree();
+    const wxTreeItemId root_item = tree->GetRootItem();
+    ASSERT_TRUE(wait_for([&] { return d.is_listed(root_item) && !d.waiting(); }, 30000)) << text(d.status());
     wxTreeItemIdValue cookie;
     std::vector<std::string> names;
-    for (wxTreeItemId c = d.tree()->GetFirstChild(d.tree()->GetRootItem(), cookie); c.IsOk();
-         c = d.tree()->GetNextChild(d.tree()->GetRootItem(), cookie))
-      names.push_back(text(d.tree()->GetItemText(c)));
+    for (wxTreeItemId c = tree->GetFirstChild(root_item, cookie); c.IsOk(); c = tree->GetNextChild(root_item, cookie))
+      names.push_back(text(tree->GetItemText(c)));
     EXPECT_EQ(names, (std::vector<std::string>{"logs", "public_html"}));
+    const wxTreeItemId web = d.find_child(root_item, "public_html");
+    ASSERT_TRUE(web.IsOk());
+    tree->Expand(web);
+    ASSERT_TRUE(wait_for([&] { return d.is_listed(web) && !d.waiting(); }));
+    const wxTreeItemId blog = d.find_child(web, "blog");
+    ASSERT_TRUE(blog.IsOk());
+    d.activate(blog);
+    ASSERT_TRUE(wait_for([&] { return d.is_listed(blog) && !d.waiting(); }));
+    EXPECT_TRUE(screenshot(&d, "43-ftp-browser-sftp"));
+    click(dynamic_cast<wxButton*>(wxWindow::FindWindowByName("new_folder", &d)));
+    ASSERT_TRUE(wait_for([&] { return d.find_child(blog, "new site").IsOk(); }));
+    EXPECT_TRUE(fs::is_directory(sshd->root() + "/public_html/blog/new site"));
+    tree->SelectItem(d.find_child(blog, "new site"));
     click(dynamic_cast<wxButton*>(wxWindow::FindWindowByName("ok", &d)));
-  });
+  };
+  script.other = [&](wxDialog* dialog) -> int {
+    if (auto* b = dynamic_cast<CFTPBrowserDlg*>(dialog)) {
+      wxTheApp->CallAfter([&drive, b] { drive(*b); });
+    } else if (auto* n = dynamic_cast<CFTPBrowserNewDlg*>(dialog)) {
+      wxTheApp->CallAfter([n] {
+        n->name_field()->SetValue("new site");
+        click(dynamic_cast<wxButton*>(wxWindow::FindWindowByName("ok", n)));
+      });
+    }
+    return int(wxID_NONE);
+  };
   const auto path = browse_ftp_folder(
       nullptr, log, tv::BrowserAccount{"127.0.0.1", sshd->port(), sshd->user(), sshd->password(), true},
       "Shop Setup");
   ASSERT_EQ(script.shown.size(), 1u);
   EXPECT_NE(script.shown[0].message.find(sshd->fingerprint()), std::string::npos) << script.shown[0].message;
-  ASSERT_TRUE(path.has_value());
+  EXPECT_EQ(path, std::optional<std::string>("/public_html/blog/new site"));
   EXPECT_EQ(tv::load_trusted_host_key("127.0.0.1:" + std::to_string(sshd->port())), sshd->fingerprint());
 }
 

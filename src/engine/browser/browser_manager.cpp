@@ -199,7 +199,9 @@ void BrowserManager::Run::carry_out(CFTPClient& client, const BrowserRequest& r)
       e.name = r.name;
     } else {
       e.kind = BrowserEvent::failed;
-      e.text = folder_creation_failure_text(client.GetLastResponse());
+      // SFTP has no reply text of its own: the library's reason stands in for it.
+      const std::string reply = client.GetLastResponse();
+      e.text = folder_creation_failure_text(reply.empty() ? client.GetLastCurlError() : reply);
       write_log(e.text);
     }
     report(std::move(e));
