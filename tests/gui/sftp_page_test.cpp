@@ -197,6 +197,7 @@ TEST_F(SftpPage, FolderBrowserAsksAboutTheKeyListsAndMakesAFolder) {
     ASSERT_TRUE(blog.IsOk());
     d.activate(blog);
     ASSERT_TRUE(wait_for([&] { return d.is_listed(blog) && !d.waiting(); }));
+    EXPECT_EQ(text(d.GetTitle()), "Browse for SFTP folder");
     EXPECT_TRUE(screenshot(&d, "43-ftp-browser-sftp"));
     click(dynamic_cast<wxButton*>(wxWindow::FindWindowByName("new_folder", &d)));
     ASSERT_TRUE(wait_for([&] { return d.find_child(blog, "new site").IsOk(); }));

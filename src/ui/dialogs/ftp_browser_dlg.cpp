@@ -55,7 +55,11 @@ CFTPBrowserDlg::CFTPBrowserDlg(wxWindow* parent, tv::InstallerLog& log,
                                const tv::BrowserAccount& account, const std::string& initial_path,
                                const std::string& caption, wxWindowID id, const wxString& title,
                                const wxPoint& pos, const wxSize& size, long style)
-    : wxDialog(parent, id, title.empty() ? ui_text(tv::tr("Browse for FTP folder")) : title, pos,
+    : wxDialog(parent, id,
+               !title.empty()  ? title
+               : account.sftp ? ui_text(tv::tr("Browse for SFTP folder"))
+                              : ui_text(tv::tr("Browse for FTP folder")),
+               pos,
                size, style),
       account_(account),
       host_(account.host),
@@ -64,7 +68,9 @@ CFTPBrowserDlg::CFTPBrowserDlg(wxWindow* parent, tv::InstallerLog& log,
       manager_(std::make_unique<tv::BrowserManager>(account, &log)) {
   SetName("ftp_browser");
   auto* column = new wxBoxSizer(wxVERTICAL);
-  auto* label = new wxStaticText(this, wxID_STATIC, ui_text(tv::tr("Select an FTP folder")));
+  auto* label = new wxStaticText(
+      this, wxID_STATIC,
+      ui_text(account.sftp ? tv::tr("Select an SFTP folder") : tv::tr("Select an FTP folder")));
   label->SetName("select_label");
   column->Add(label, 0, wxLEFT | wxRIGHT | wxTOP, 10);
   status_ = new wxStaticText(this, wxID_STATIC, ui_text(tv::tr("Idle")), wxDefaultPosition,
