@@ -44,6 +44,12 @@ enum {
   kGuardId = 1,
 };
 
+#if wxUSE_FILEDLG
+constexpr bool kKeyFileDialog = true;
+#else
+constexpr bool kKeyFileDialog = false;  // a toolkit built without it: the path is typed
+#endif
+
 // A label, then its field (screen readers pair them in this order); the field is named after
 // the label.
 wxTextCtrl* add_field(wxWindow* parent, wxFlexGridSizer* grid, const std::string& label,
@@ -164,9 +170,11 @@ tv::FtpAccountFields Wizard_Panel_FTP_Account::fields() const {
 }
 
 void Wizard_Panel_FTP_Account::choose_key_file() {
+#if wxUSE_FILEDLG
   wxFileDialog dialog(this, ui_text(tr("Choose the private key file")), wxEmptyString, wxEmptyString,
                       wxFileSelectorDefaultWildcardStr, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (dialog.ShowModal() == wxID_OK) key_file->SetValue(dialog.GetPath());
+#endif
 }
 
 void Wizard_Panel_FTP_Account::protocol_changed() {
@@ -193,7 +201,7 @@ void Wizard_Panel_FTP_Account::show_protocol(bool sftp) {
   security->Show(!sftp);
   key_label->Show(sftp);
   key_file->Show(sftp);
-  key_choose->Show(sftp);
+  key_choose->Show(sftp && kKeyFileDialog);
   Layout();
 }
 
