@@ -56,6 +56,22 @@ class TarvoloInstallSftp : public ::testing::Test {
     for (const TempDir* d : {&logs, &records, &state}) all += read_logs(d->path());
     return all;
   }
+  // Waits for the upload to be under way (the first files arrived), then holds every session
+  // of the user still, so that what the test does next surely finds it mid-way; the sessions
+  // go on (or, killed, end) when the test is done.
+  void hold_upload_midway(const std::string& www, size_t files) {
+    ASSERT_TRUE(wait_until([&] { return regular_files_below(www).size() >= 3; }, std::chrono::seconds(60)))
+        << server->log_text();
+    sessions_held = true;
+    ASSERT_EQ(std::system(("pkill -STOP -u " + server->user()).c_str()), 0);
+    ASSERT_LT(regular_files_below(www).size(), files);
+  }
+  void sessions(const char* signal) { std::system(("pkill -" + std::string(signal) + " -u " + server->user()).c_str()); }
+  void TearDown() override {
+    if (sessions_held) sessions("CONT");
+  }
+  bool sessions_held = false;
+
   int password_attempts() const {
     const std::string log = server->log_text();
     int n = 0;
@@ -221,18 +237,10 @@ TEST_F(TarvoloInstallSftp, CtrlCRollsBackEverything) {
   Package pkg(300, 2000, false);
   const std::string www = server->root() + "/www";
   Installer run(install_args(pkg, {"--trust-host-key", server->fingerprint()}), env());
-  ASSERT_TRUE(wait_until([&] { return regular_files_below(www).size() >= 3; }, std::chrono::seconds(60)))
-      << server->log_text();
-  const std::string user = server->user();
-  struct Resume {
-    std::string user;
-    ~Resume() { std::system(("pkill -CONT -u " + user).c_str()); }
-  } resume{user};
-  ASSERT_EQ(std::system(("pkill -STOP -u " + user).c_str()), 0);
-  ASSERT_LT(regular_files_below(www).size(), 300u);
+  ASSERT_NO_FATAL_FAILURE(hold_upload_midway(www, 300));
   run.signal(SIGINT);
   ASSERT_TRUE(run.wait_for_output("Cancelled: removing the partial installation"));
-  std::system(("pkill -CONT -u " + user).c_str());
+  sessions("CONT");
   const RunResult r = run.finish();
   EXPECT_EQ(r.status, 130) << r.out << r.err;
   EXPECT_NE(r.err.find("Installation cancelled."), std::string::npos) << r.err;
@@ -241,17 +249,12 @@ TEST_F(TarvoloInstallSftp, CtrlCRollsBackEverything) {
 
 // The server drops every session in the middle of the upload (as a host's watchdog might):
 // the run goes on over new connections and completes.
-TEST_F(TarvoloInstallSftp, DroppedSessionsAreReopenedWithFewerConnections) {
+TEST_F(TarvoloInstallSftp, DroppedSessionsAreReopened) {
   Package pkg(300, 2000, false);
   const std::string www = server->root() + "/www";
   Installer run(install_args(pkg, {"--trust-host-key", server->fingerprint()}), env());
-  ASSERT_TRUE(wait_until([&] { return regular_files_below(www).size() >= 3; }, std::chrono::seconds(60)))
-      << server->log_text();
-  const std::string user = server->user();
-  // Held still first, so that the upload is surely under way when its sessions go.
-  ASSERT_EQ(std::system(("pkill -STOP -u " + user).c_str()), 0);
-  ASSERT_LT(regular_files_below(www).size(), 300u);
-  ASSERT_EQ(std::system(("pkill -KILL -u " + user).c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(hold_upload_midway(www, 300));
+  sessions("KILL");
   const RunResult r = run.finish();
   ASSERT_EQ(r.status, 0) << r.out << r.err << read_logs(logs.path());
   expect_installed(pkg, www);
@@ -263,16 +266,12 @@ TEST_F(TarvoloInstallSftp, DroppedSessionsAreReopenedWithFewerConnections) {
 TEST_F(TarvoloInstallSftp, KilledRunIsCompletedByASecondRun) {
   Package pkg(300, 2000, false);
   const std::string www = server->root() + "/www";
-  const std::string user = server->user();
   {
     Installer first(install_args(pkg, {"--trust-host-key", server->fingerprint()}), env());
-    ASSERT_TRUE(wait_until([&] { return regular_files_below(www).size() >= 3; }, std::chrono::seconds(60)))
-        << server->log_text();
-    ASSERT_EQ(std::system(("pkill -STOP -u " + user).c_str()), 0);
-    ASSERT_LT(regular_files_below(www).size(), 300u);
+    ASSERT_NO_FATAL_FAILURE(hold_upload_midway(www, 300));
     first.signal(SIGKILL);
     first.finish(std::chrono::seconds(10));
-    std::system(("pkill -KILL -u " + user).c_str());  // the sessions the killed run left
+    sessions("KILL");  // the sessions the killed run left
   }
   const RunResult r = install(pkg, {"--trust-host-key", server->fingerprint()});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
