@@ -1,13 +1,15 @@
 # tarvolo_add_test(NAME LABELS <labels...> SOURCES <files...> LIBS <targets...>
-#                  [POSIX_SOURCES <files...>] [TIMEOUT seconds] [RESOURCE_LOCK name])
+#                  [POSIX_SOURCES <files...>] [TIMEOUT seconds] [RESOURCE_LOCK name] [WINE])
 # One GoogleTest program; each test case becomes a ctest test carrying the labels. Tests that
 # share a RESOURCE_LOCK (a fixed system name, such as the stub's semaphore) never run at once.
 # With TARVOLO_TSAN only programs labelled "tsan" are built. POSIX_SOURCES are left out of the
 # Windows build: they test POSIX behaviour or start Linux programs (fork, msgfmt, servers).
+# WINE: an integration test that the Windows build runs too, its servers started on the Linux
+# side by the Windows stage's broker.
 include(GoogleTest)
 find_package(GTest REQUIRED)
 function(tarvolo_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT;RESOURCE_LOCK" "LABELS;SOURCES;POSIX_SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "WINE" "TIMEOUT;RESOURCE_LOCK" "LABELS;SOURCES;POSIX_SOURCES;LIBS" ${ARGN})
   if(NOT WIN32)
     list(APPEND T_SOURCES ${T_POSIX_SOURCES})
   endif()
@@ -20,9 +22,9 @@ function(tarvolo_add_test name)
   if(TARVOLO_TSAN AND NOT "tsan" IN_LIST T_LABELS)
     set(skip ON)
   endif()
-  # The Windows build has unit tests only so far: the servers of the integration tests and
-  # the windows' virtual screen are Linux programs, which a test under wine cannot watch.
-  if(WIN32 AND NOT "unit" IN_LIST T_LABELS)
+  # Under wine: the unit tests and the integration tests marked WINE (the windows need the
+  # Linux side's virtual screen).
+  if(WIN32 AND NOT "unit" IN_LIST T_LABELS AND NOT T_WINE)
     set(skip ON)
   endif()
   if(NOT T_TIMEOUT)

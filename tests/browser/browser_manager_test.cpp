@@ -46,8 +46,8 @@ int thread_count() {
 void make_account(const std::string& root) {
   for (const char* d : {"www", "public_html/blog", "logs", "private"}) fs::create_directories(root + "/" + d);
   TempDir::write_file(root + "/index.html", "<p>hi</p>");
-  fs::create_directory_symlink("public_html", root + "/site");
-  fs::create_directory_symlink("nowhere", root + "/gone");
+  tvtest::server_symlink("public_html", root + "/site");
+  tvtest::server_symlink("nowhere", root + "/gone");
 }
 
 // The manager with its log, and the events it has reported so far.

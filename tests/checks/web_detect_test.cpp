@@ -1,11 +1,7 @@
 // The web address detection at the end of check_account, against real servers. The detection
 // asks "http://" + host on port 80, so each case binds its own loopback address (127.0.83.N)
 // for both the FTP server and php -S on port 80; nothing else is contacted.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "check_rig.h"
 #include "support/test_support.h"
@@ -15,18 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool accepts(const std::string& host, int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return false;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  inet_pton(AF_INET, host.c_str(), &a.sin_addr);
-  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  close(fd);
-  return ok;
-}
-
 // php -S HOST:80 serving `root`; started() is false when the address cannot be bound here.
 class WebOnPort80 {
  public:
@@ -35,7 +19,7 @@ class WebOnPort80 {
     o.stderr_file = log_.file("php.txt");
     process_ = std::make_unique<tvtest::ChildProcess>(
         std::vector<std::string>{"/usr/bin/php", "-S", host + ":80", "-t", root}, o);
-    started_ = tvtest::wait_until([&] { return !process_->running() || accepts(host, 80); },
+    started_ = tvtest::wait_until([&] { return !process_->running() || tvtest::port_open(80, host.c_str()); },
                                   std::chrono::seconds(10)) &&
                process_->running();
   }

@@ -14,7 +14,7 @@ std::set<std::string> tree(const std::string& root) {
   std::set<std::string> out;
   if (!fs::exists(root)) return out;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
-    std::string rel = fs::relative(e.path(), root).string();
+    std::string rel = fs::relative(e.path(), root).generic_string();
     if (rel.rfind(".loader-fixture", 0) == 0) continue;  // the fixture's own notes
     out.insert(e.is_directory() ? rel + "/" : rel);
   }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/run/install_context.h"
+#include "platform/environment.h"
 #include "support/context_fixture.h"
 #include "support/recording_listener.h"
 #include "support/helper_scripts.h"
@@ -56,8 +57,8 @@ struct DownloadHosts {
 inline DownloadHosts& download_hosts() {
   static DownloadHosts hosts;
   static const bool pointed = [] {
-    ::setenv("TARVOLO_DOWNLOAD_HOST_PRIMARY", hosts.primary.host().c_str(), 1);
-    ::setenv("TARVOLO_DOWNLOAD_HOST_SECONDARY", hosts.secondary.host().c_str(), 1);
+    tv::set_environment_variable("TARVOLO_DOWNLOAD_HOST_PRIMARY", hosts.primary.host());
+    tv::set_environment_variable("TARVOLO_DOWNLOAD_HOST_SECONDARY", hosts.secondary.host());
     return true;
   }();
   (void)pointed;

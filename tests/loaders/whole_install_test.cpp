@@ -15,7 +15,7 @@ namespace {
 std::set<std::string> tree(const std::string& root) {
   std::set<std::string> out;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
-    std::string rel = fs::relative(e.path(), root).string();
+    std::string rel = fs::relative(e.path(), root).generic_string();
     out.insert(e.is_directory() ? rel + "/" : rel);
   }
   return out;

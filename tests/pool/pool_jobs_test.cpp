@@ -1,6 +1,5 @@
 // Delete and permissions jobs, and pause, resume and abort in the middle of a file.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -91,11 +90,7 @@ TEST(PoolJobs, DeleteGoesOnPastWhatCannotBeRemoved) {
   EXPECT_EQ(h.listener.calls().size(), 0u);
 }
 
-unsigned mode_of(const std::string& path) {
-  struct stat st {};
-  ::stat(path.c_str(), &st);
-  return st.st_mode & 0777;
-}
+unsigned mode_of(const std::string& path) { return tvtest::server_file_mode(path) & 0777; }
 
 TEST(PoolJobs, PermissionsSkipDefaultsButAlwaysSetThePackageFolder) {
   struct Case {

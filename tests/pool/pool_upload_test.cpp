@@ -197,6 +197,9 @@ TEST(PoolUpload, EmptyListEndsWithTrue) {
 }
 
 TEST(PoolUpload, NamesThatMeanSomethingInAnAddressArriveUnchanged) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows refuses \"q?.php\" as a package name (a name it cannot hold)";
+#endif
   PoolHarness h;
   const std::vector<tvpack::ArchiveFile> files = {
       {"app/my dir/a b.php", "1"}, {"app/x#1.php", "2"}, {"app/100%41.php", "3"},

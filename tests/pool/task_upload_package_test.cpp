@@ -2,7 +2,6 @@
 // server: files byte-identical, permissions as the package says, the question about other
 // settings, a second run that sends nothing again.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <map>
@@ -109,9 +108,7 @@ class UploadPackageTask : public ::testing::TestWithParam<bool> {
   }
 
   unsigned mode_of(const std::string& relative) {
-    struct stat st {};
-    ::stat((ftp.root() + "/www/" + relative).c_str(), &st);
-    return st.st_mode & 0777;
+    return tvtest::server_file_mode(ftp.root() + "/www/" + relative) & 0777;
   }
 
   tvtest::FtpServer ftp;

@@ -7,7 +7,8 @@
 namespace tvtest {
 
 // A program started by a test in its own process group; stop() (and the destructor)
-// ends the whole group: SIGTERM, a bounded wait, then SIGKILL.
+// ends the whole group: SIGTERM, a bounded wait, then SIGKILL. Under wine the programs are
+// Linux ones, started by the broker of the Windows stage (TARVOLO_TEST_BROKER).
 class ChildProcess {
 public:
     struct Options {
@@ -33,9 +34,12 @@ public:
 
 private:
     int pid_ = -1;
-    int out_fd_ = -1;
+    int out_fd_ = -1;                    // Windows: the connection to the broker
     int status_ = -1;
     std::string pending_;
+    // Windows: what the broker sent, not yet taken apart, and the program's output lines.
+    std::string raw_, output_;
+    void read_replies(std::chrono::milliseconds timeout);
 };
 
 }  // namespace tvtest

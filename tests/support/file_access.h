@@ -9,4 +9,16 @@ namespace tvtest {
 
 std::optional<bool> private_to_user(const std::string& path);
 
+// The mode bits (07777) of a file or folder the test servers wrote, as the Linux side sees
+// them (under wine the broker looks); -1 when there is none.
+int server_file_mode(const std::string& path);
+
+// `path` as the test servers (Linux programs) name it, for paths written into their scripts;
+// the same path but under wine.
+std::string server_path(const std::string& path);
+
+// A symbolic link at `link` to `target` (a relative target stays relative), made on the Linux
+// side, since wine makes none; throws when it cannot be made.
+void server_symlink(const std::string& target, const std::string& link);
+
 }  // namespace tvtest

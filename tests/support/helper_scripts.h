@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/file_access.h"
 #include "support/ftp_server.h"
 #include "support/temp_dir.h"
 
@@ -54,7 +55,7 @@ inline std::string helper_stub(const std::string& role, const HelperValues* valu
         return out + "'";
     };
     std::string text = "<?php $tv_role = " + quoted(role) + "; ";
-    if (values) text += "$tv_values = " + quoted(values->path()) + "; ";
+    if (values) text += "$tv_values = " + quoted(server_path(values->path())) + "; ";
     return text + "require " + quoted(fixture_path("php/helper.php")) + ";\n";
 }
 

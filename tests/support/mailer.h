@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/file_access.h"
 #include "support/ftp_server.h"
 #include "support/php_server.h"
 #include "support/temp_dir.h"
@@ -31,7 +32,7 @@ public:
     };
 
     Mailer() : root_("tarvolo-mailer-root"), state_("tarvolo-mailer") {
-        root_.write("mailer.php", "<?php $tv_mailer_dir = '" + state_.path() + "'; require '" +
+        root_.write("mailer.php", "<?php $tv_mailer_dir = '" + server_path(state_.path()) + "'; require '" +
                                       fixture_path("php/mailer.php") + "';\n");
         PhpServerOptions options;
         // The raw body, so that the mailer sees the fields exactly as they were sent.

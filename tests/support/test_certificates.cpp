@@ -1,38 +1,39 @@
 #include "support/test_certificates.h"
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/environment.h"
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+
 namespace tvtest {
 namespace {
 
-std::string quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::string run(const std::string& command) {
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) throw std::runtime_error("cannot run: " + command);
-    std::string out;
-    char buf[512];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int status = pclose(p);
-    if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("failed: " + command + "\n" + out);
+// Runs a Linux program to its end (through ChildProcess, so under wine too); its output.
+std::string run(const std::vector<std::string>& argv) {
+    TempDir work("tarvolo-run");
+    ChildProcess::Options options;
+    options.capture_stdout = true;
+    options.stderr_file = work.file("stderr.txt");
+    ChildProcess p(argv, options);
+    std::string out, line;
+    while (p.read_line(line, std::chrono::seconds(60))) out += line + "\n";
+    const int status = p.wait(std::chrono::seconds(60));
+    if (status != 0) {
+        std::string command;
+        for (const auto& a : argv) command += a + " ";
+        throw std::runtime_error("failed (" + std::to_string(status) + "): " + command + "\n" + out +
+                                 work.read("stderr.txt"));
+    }
     return out;
 }
 
 }  // namespace
 
 TestCertificates::TestCertificates() : dir_("tarvolo-certs") {
-    run("/usr/bin/python3 " + quote(std::string(TV_FIXTURES_DIR) + "/make_test_certs.py") + " " +
-        quote(dir_.path()));
+    run({"/usr/bin/python3", std::string(TV_FIXTURES_DIR) + "/make_test_certs.py", dir_.path()});
     ca_ = dir_.file("ca.pem");
     trusted_ = dir_.file("trusted.pem");
     self_signed_ = dir_.file("self.pem");
@@ -42,7 +43,7 @@ TestCertificates::TestCertificates() : dir_("tarvolo-certs") {
 
 std::string TestCertificates::fingerprint(const std::string& pem_file) {
     // "sha256 Fingerprint=AB:CD:...\n"
-    std::string out = run("openssl x509 -noout -fingerprint -sha256 -in " + quote(pem_file));
+    std::string out = run({"/usr/bin/openssl", "x509", "-noout", "-fingerprint", "-sha256", "-in", pem_file});
     const auto eq = out.find('=');
     if (eq == std::string::npos) throw std::runtime_error("no fingerprint: " + out);
     out = out.substr(eq + 1);
@@ -55,18 +56,16 @@ std::vector<std::string> TestCertificates::server_switches(const std::string& pe
 }
 
 ScopedCaFile::ScopedCaFile(const std::string& file) {
-    if (const char* v = std::getenv("TARVOLO_FTP_CA_FILE")) {
+    if (const auto v = tv::environment_variable("TARVOLO_FTP_CA_FILE")) {
         had_ = true;
-        old_ = v;
+        old_ = *v;
     }
-    setenv("TARVOLO_FTP_CA_FILE", file.c_str(), 1);
+    tv::set_environment_variable("TARVOLO_FTP_CA_FILE", file);
 }
 
 ScopedCaFile::~ScopedCaFile() {
-    if (had_)
-        setenv("TARVOLO_FTP_CA_FILE", old_.c_str(), 1);
-    else
-        unsetenv("TARVOLO_FTP_CA_FILE");
+    tv::set_environment_variable("TARVOLO_FTP_CA_FILE",
+                                 had_ ? std::optional<std::string>(old_) : std::nullopt);
 }
 
 }  // namespace tvtest

@@ -9,6 +9,7 @@
 //   tvtest::PhpServer web(ftp.root());        // serves the FTP root over HTTP
 //   tvtest::wait_until([&]{ ... }, 5s);       // bounded wait on a condition
 #include "support/child_process.h"
+#include "support/file_access.h"
 #include "support/ftp_server.h"
 #include "support/php_server.h"
 #include "support/temp_dir.h"

@@ -14,7 +14,7 @@ bool wait_until(const std::function<bool()>& condition,
 // A loopback TCP port that was free a moment ago (bound to port 0, then released).
 int free_port();
 
-// True if something accepts TCP connections on 127.0.0.1:port.
-bool port_open(int port);
+// True if something accepts TCP connections on host:port (an IPv4 address).
+bool port_open(int port, const char* host = "127.0.0.1");
 
 }  // namespace tvtest

@@ -1,7 +1,6 @@
 #pragma once
 // Small doubles for the transfer tests: an in-memory upload source and a
 // listener that records every progress report.
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/file_access.h"
 #include "transfer/ftp_client.h"
 
 namespace tvtest {
@@ -47,9 +47,6 @@ public:
     }
 };
 
-inline int file_mode(const std::string& path) {
-    struct stat st{};
-    return ::stat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-}
+inline int file_mode(const std::string& path) { return server_file_mode(path); }
 
 }  // namespace tvtest

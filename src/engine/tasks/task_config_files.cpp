@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include "platform/files.h"
+#include "platform/paths.h"
 
 #include "engine/cleanup/config_files.h"
 #include "engine/model/entry_path.h"
@@ -63,13 +64,13 @@ std::string retrieval_failure(const SettingsSnapshot& s, CFTPClient& client) {
 bool read_local(const std::string& full, std::string& out, std::string& error) {
   const PathKind kind = followed_path_kind(full);
   if (kind == PathKind::missing) {
-    error = tr("Configuration file not found at:\n") + full;
+    error = tr("Configuration file not found at:\n") + display_path(full);
     return false;
   }
   const int fd = open_for_reading(full, true);
   if (fd < 0 || kind != PathKind::file) {
     if (fd >= 0) close_file(fd);
-    error = tr(kOpenError) + full;
+    error = tr(kOpenError) + display_path(full);
     return false;
   }
   out.clear();
@@ -198,7 +199,7 @@ bool save_config(InstallerWorkerThread& worker) {
         file.content = text;
       } else {
         worker.log("Saving " + base + path + " failed: " + why + "\n");
-        report(worker, error::config_save, tr(kWriteError) + base + path);
+        report(worker, error::config_save, tr(kWriteError) + display_path(base + path));
         ok = false;
       }
       continue;

@@ -31,10 +31,11 @@ int free_port() {
     return ntohs(a.sin_port);
 }
 
-bool port_open(int port) {
+bool port_open(int port, const char* host) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) return false;
     sockaddr_in a = loopback(port);
+    inet_pton(AF_INET, host, &a.sin_addr);
     bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
     close(fd);
     return ok;
