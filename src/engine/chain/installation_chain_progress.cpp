@@ -205,6 +205,10 @@ void ProgressFormatter::progress(const ProgressReport& r, int64_t now_ms) {
     }
   }
 
+  // The server's unpacking has no bytes to show: the count is its progress.
+  if (c == server_unpack)
+    overall_line = format(tr_format("%lld of %lld entries"), static_cast<long long>(r.file_index),
+                          static_cast<long long>(r.file_count));
   if (elapsed_ms < calculating_ms && view_.status != status::folder_structure)
     remaining = tr("Calculating...");
   if (removing || c == loader || c == permissions || c == server_unpack) {
