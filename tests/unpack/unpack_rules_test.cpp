@@ -12,7 +12,7 @@ namespace tv {
 namespace {
 
 TEST(UploadWay, TheFastWayOnlyWhenAskedForAndEveryConditionHolds) {
-  const UploadWayFacts yes{UploadMode::automatic, true, true, true, true, files_tar_gz};
+  const UploadWayFacts yes{UploadMode::automatic, true, true, true, true, files_tar_gz, kLargeAverageSize};
   struct Case {
     const char* what;
     UploadWayFacts facts;
@@ -36,6 +36,9 @@ TEST(UploadWay, TheFastWayOnlyWhenAskedForAndEveryConditionHolds) {
       {"archive mode, no web test", with([](auto& f) { f.mode = UploadMode::archive; f.web_passed = false; }),
        false, "web test"},
       {"no gzip", with([](auto& f) { f.php_gzip = false; }), false, "gzip"},
+      {"large files", with([](auto& f) { f.average_size = kLargeAverageSize + 1; }), false, "20481 bytes on average"},
+      {"large files, mode archive",
+       with([](auto& f) { f.mode = UploadMode::archive; f.average_size = 1 << 20; }), true, "\"archive\""},
   };
   for (const Case& c : cases) {
     const UploadWay way = choose_upload_way(c.facts);
@@ -45,6 +48,13 @@ TEST(UploadWay, TheFastWayOnlyWhenAskedForAndEveryConditionHolds) {
     EXPECT_EQ(line.rfind(c.archive ? "Upload as one archive: " : "Upload file by file: ", 0), 0u) << line;
     EXPECT_EQ(line.back(), '\n');
   }
+}
+
+TEST(UploadWay, AverageSizeOfAnEmptyPackageIsZero) {
+  EXPECT_EQ(average_file_size(4, 100), 25);
+  EXPECT_EQ(average_file_size(0, 100), 0);
+  EXPECT_EQ(average_file_size(4, 0), 0);
+  EXPECT_EQ(average_file_size(-1, 100), 0);
 }
 
 TEST(UploadWay, ModeNamesReadBack) {

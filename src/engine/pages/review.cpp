@@ -32,6 +32,7 @@ UploadWay planned_upload_way(InstallContext& ctx) {
   facts.web_passed = ctx.check_flags().web_checked && ctx.check_flags().web_result;
   facts.php_gzip = ctx.caps.gzip;
   facts.files_format = ctx.files_format();
+  facts.average_size = average_file_size(ctx.package().item_count, ctx.package().byte_count);
   return choose_upload_way(facts);
 }
 

@@ -95,10 +95,9 @@ bool UploadTask::run() {
   worker_.log("Upload Package\n");
   const PackageInfo& pkg = env_.package();
   worker_.log("upload_as_archive: " + std::to_string(pkg.upload_as_archive ? 1 : 0) + "\n");
-  const int64_t average =
-      pkg.item_count > 0 && pkg.byte_count > 0 ? int64_t(pkg.byte_count) / pkg.item_count : 0;
+  const int64_t average = average_file_size(pkg.item_count, pkg.byte_count);
   worker_.log("Average size: " + std::to_string(average) +
-              (average > 20480 ? ": large.\n" : ": small.\n"));
+              (average > kLargeAverageSize ? ": large.\n" : ": small.\n"));
   const int format = env_.files_format();
   const UploadWay way = upload_way();
   if (format == files_zip) {
@@ -231,6 +230,7 @@ UploadWay UploadTask::upload_way() {
   facts.web_passed = worker_.state().flags().web_checked && worker_.state().flags().web_result;
   facts.php_gzip = worker_.state().caps().gzip;
   facts.files_format = env_.files_format();
+  facts.average_size = average_file_size(env_.package().item_count, env_.package().byte_count);
   return choose_upload_way(facts);
 }
 

@@ -3,6 +3,7 @@
 // our script unpacks on the web server. The fast way needs what the checks before the upload
 // found (the web test passed, the server's PHP reads gzip) and a tar.gz files section; the
 // upload itself then tests that the files PHP writes belong to the FTP account.
+#include <cstdint>
 #include <string>
 
 #include "state/install_settings.h"
@@ -16,7 +17,14 @@ struct UploadWayFacts {
   bool web_passed = false;    // the web test passed in this run
   bool php_gzip = false;      // the probes found gzip in the server's PHP
   int files_format = 0;       // files_tar_gz, files_zip, ...
+  int64_t average_size = 0;   // the package's bytes per item (average_file_size)
 };
+
+// Above this average the package counts as large: its files go up about as fast one by one
+// over several connections as in one archive, which then has the unpacking to wait for too.
+inline constexpr int64_t kLargeAverageSize = 20480;
+// The package's bytes divided by its items, 0 when either is not above 0.
+int64_t average_file_size(int64_t item_count, int64_t byte_count);
 
 struct UploadWay {
   bool archive = false;
