@@ -62,13 +62,14 @@ ArchiveUpload::Outcome ArchiveUpload::fail(const std::string& why) {
 }
 
 ArchiveUpload::Outcome ArchiveUpload::steps(archive& reader) {
-  std::string why;
-  if (!walk_files_section(reader, walk_, why)) return fall_back("the package files cannot be unpacked by the script: " + why);
-  token_ = new_unpack_token();
-  if (token_.empty()) return fall_back("no random token for the script's name");
   if (!setup_.chmod_works)
     return fall_back("the server refuses SITE CHMOD, so whether files PHP writes belong to the "
                      "FTP account cannot be tested");
+  std::string why;
+  if (!walk_files_section(reader, walk_, why))
+    return fall_back("the package files cannot be unpacked by the script: " + why);
+  token_ = new_unpack_token();
+  if (token_.empty()) return fall_back("no random token for the script's name");
   if (!setup_.control->keep_going()) return Outcome::stopped;
   if (!put_script()) return fall_back("the unpacking script could not be uploaded");
   if (!owner_test()) return why_.empty() ? Outcome::stopped : Outcome::fall_back;
