@@ -91,16 +91,9 @@ class ArchiveUploadTask : public ::testing::Test {
   std::string work_folder() const { return ftp.root() + "/www/shop/" + ctx->work_folder_name(); }
 
   bool run_to_end() {
-    const size_t before = listener.count("done 1");
-    if (!ctx->tasks().start_upload_package()) return false;
-    if (!test::wait_until([&] { return ctx->tasks().running_tasks() == 0; }, 60)) return false;
-    return listener.count("done 1") > before;
+    return test::run_task_to_end(*ctx, listener, "done 1", [&] { return ctx->tasks().start_upload_package(); });
   }
-  std::string log_text() {
-    std::string out;
-    ctx->log().read_all(out);
-    return out;
-  }
+  std::string log_text() { return test::log_text(*ctx); }
   void expect_files_as_packaged() {
     for (const auto& [name, data] : files)
       EXPECT_TRUE(tvtest::TempDir::read_file(ftp.root() + "/www/" + name) == data) << name;
