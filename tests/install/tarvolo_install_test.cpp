@@ -347,6 +347,7 @@ TEST_F(TarvoloInstall, UsageErrors) {
       {{"x.exe", "--password", "p"}, "never taken from the command line"},
       {{"x.exe", "--local", "/a", "--ftp-host", "h"}, "exclude each other"},
       {{"/nonexistent/setup.exe", "--local", "/tmp/x"}, "Installation file not found at:"},
+      {{"x.exe", "--local", "/a", "--upload-mode", "fast"}, "--upload-mode needs auto, archive or files"},
   };
   for (const auto& c : cases) {
     Installer run(c.args, env());
