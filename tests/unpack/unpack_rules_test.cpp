@@ -70,9 +70,10 @@ TEST(UploadWay, ModeNamesReadBack) {
 
 TEST(UnpackReplyTest, ReadsWholeRepliesOnly) {
   const UnpackReply r = parse_unpack_reply(
-      "P deep\nD 1 deep%2Fer\nF 0 12 0a1b2c3d a%20b%25.php\nNEXT 7\n");
+      "P deep\nD 1 deep%2Fer\nF 0 12 0a1b2c3d a%20b%25.php\nNEXT 7 3584\n");
   EXPECT_EQ(r.end, UnpackReply::End::next);
   EXPECT_EQ(r.next, 7);
+  EXPECT_EQ(r.next_at, 3584);
   EXPECT_EQ(r.parents, std::vector<std::string>{"deep"});
   ASSERT_EQ(r.entries.size(), 2u);
   EXPECT_TRUE(r.entries[0].folder);
@@ -92,7 +93,7 @@ TEST(UnpackReplyTest, ReadsWholeRepliesOnly) {
   for (const char* garbled : {"", "F 1 1 00000000 x\n", "END 1\nF 1 1 00000000 x\n", "END\n",
                               "END -1\n", "F 1 x 00000000 x\nEND 1\n", "F 1 1 0000000 x\nEND 1\n",
                               "F 2 1 00000000 x\nEND 1\n", "D 1 a%2\nEND 1\n", "D 1 a b\nEND 1\n",
-                              "<html>404 Not Found</html>\n", "END 1\nEND 1\n"}) {
+                              "<html>404 Not Found</html>\n", "END 1\nEND 1\n", "NEXT 7\n", "END 1 512\n"}) {
     EXPECT_EQ(parse_unpack_reply(garbled).end, UnpackReply::End::missing) << garbled;
   }
 }

@@ -103,11 +103,11 @@ TEST_F(UnpackScript, ListsAndUnpacksExactlyWhatOurWalkFindsWithTheModesAskedFor)
   // Two entries a request: each batch goes on where the last stopped.
   std::vector<UnpackEntry> unpacked;
   std::vector<std::string> parents;
-  int64_t from = 0;
+  int64_t from = 0, at = 0;
   int requests = 0;
   for (;;) {
-    const UnpackReply r = parse_unpack_reply(
-        get("token=" + token + "&step=unpack&from=" + std::to_string(from) + "&max=2"));
+    const UnpackReply r = parse_unpack_reply(get("token=" + token + "&step=unpack&from=" + std::to_string(from) +
+                                                 (at ? "&at=" + std::to_string(at) : "") + "&max=2"));
     ++requests;
     ASSERT_NE(r.end, UnpackReply::End::error) << r.error;
     ASSERT_NE(r.end, UnpackReply::End::missing);
@@ -115,9 +115,15 @@ TEST_F(UnpackScript, ListsAndUnpacksExactlyWhatOurWalkFindsWithTheModesAskedFor)
     parents.insert(parents.end(), r.parents.begin(), r.parents.end());
     if (r.end == UnpackReply::End::end) break;
     ASSERT_GT(r.next, from);
+    ASSERT_GT(r.next_at, at);
     from = r.next;
+    at = r.next_at;
   }
   EXPECT_EQ(requests, 4);
+  // A place that is not an entry's start reads no entry.
+  const UnpackReply wrong = step("unpack&from=1&at=7&max=0");
+  EXPECT_EQ(wrong.end, UnpackReply::End::error);
+  EXPECT_TRUE(wrong.entries.empty());
   EXPECT_EQ(first_difference(ours.entries, 0, unpacked), "");
   EXPECT_EQ(unpacked.size(), ours.entries.size());
   // The deep file's folders have no entries of their own: made on the way and said so.

@@ -199,12 +199,12 @@ ArchiveUpload::Outcome ArchiveUpload::unpack() {
   status(status::server_unpacking);
   const int total = static_cast<int>(walk_.entries.size());
   const int batch = setup_.batch > 0 ? setup_.batch : std::clamp(total / 16, 1, 500);
-  int64_t from = 0;
+  int64_t from = 0, at = 0;
   std::size_t seen = 0;  // entries of our walk the script has reported
   for (;;) {
     if (!setup_.control->keep_going()) return Outcome::stopped;
     UnpackReply reply;
-    get(unpack_batch_url(s_, token_, from, batch, setup_.server_perms), reply);
+    get(unpack_batch_url(s_, token_, from, at, batch, setup_.server_perms), reply);
     journal(reply);
     const bool wrote = !reply.entries.empty() || !reply.parents.empty();
     std::string difference = first_difference(walk_.entries, seen, reply.entries);
@@ -233,6 +233,7 @@ ArchiveUpload::Outcome ArchiveUpload::unpack() {
     }
     if (reply.end == UnpackReply::End::end) return Outcome::done;
     from = reply.next;
+    at = reply.next_at;
   }
 }
 

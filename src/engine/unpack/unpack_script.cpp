@@ -110,9 +110,10 @@ std::string unpack_request_url(const SettingsSnapshot& s, const std::string& tok
 }
 
 std::string unpack_batch_url(const SettingsSnapshot& s, const std::string& token, int64_t from,
-                             int max, bool server_perms) {
+                             int64_t at, int max, bool server_perms) {
   return unpack_request_url(s, token, "unpack") + "&from=" + std::to_string(from) +
-         "&max=" + std::to_string(max) + (server_perms ? "&perms=server" : "");
+         (at > 0 ? "&at=" + std::to_string(at) : std::string()) + "&max=" + std::to_string(max) +
+         (server_perms ? "&perms=server" : "");
 }
 
 UnpackReply parse_unpack_reply(const std::string& body) {
@@ -132,9 +133,12 @@ UnpackReply parse_unpack_reply(const std::string& body) {
     const std::vector<std::string> f = fields(line);
     UnpackEntry e;
     bool ok = false;
-    if (f.size() == 2 && (f[0] == "NEXT" || f[0] == "END")) {
+    if (f.size() == 3 && f[0] == "NEXT") {
+      ok = parse_number(f[1], reply.next) && parse_number(f[2], reply.next_at);
+      reply.end = UnpackReply::End::next;
+    } else if (f.size() == 2 && f[0] == "END") {
       ok = parse_number(f[1], reply.next);
-      reply.end = f[0] == "NEXT" ? UnpackReply::End::next : UnpackReply::End::end;
+      reply.end = UnpackReply::End::end;
     } else if (f.size() == 2 && f[0] == "P") {
       std::string path;
       ok = percent_decode(f[1], path);

@@ -26,8 +26,9 @@ std::string unpack_script_text(const std::string& token);
 // the modes the package does not insist on to the server).
 std::string unpack_request_url(const SettingsSnapshot& s, const std::string& token,
                                const std::string& step);
+// `at`: the NEXT line's place of entry `from` (0 for the first batch).
 std::string unpack_batch_url(const SettingsSnapshot& s, const std::string& token, int64_t from,
-                             int max, bool server_perms);
+                             int64_t at, int max, bool server_perms);
 
 // One entry of the archive as the script or our own walk sees it; path below the package
 // folder, "/" separators.
@@ -48,6 +49,7 @@ struct UnpackReply {
   std::vector<std::string> parents;     // folders made on the way ("P" lines)
   End end = End::missing;               // missing: cut off, or not our script's answer
   int64_t next = 0;                     // NEXT: where the next batch starts; END: the count
+  int64_t next_at = 0;                  // NEXT: that entry's place in the unpacked stream
   std::string error;                    // ERR: the script's reason
 };
 UnpackReply parse_unpack_reply(const std::string& body);

@@ -10,14 +10,16 @@
 //                            gzip, else "ERR"
 //   ?token=T&step=unprobe    deletes that file again
 //   ?token=T&step=list       reads the whole archive and writes nothing
-//   ?token=T&step=unpack&from=N&max=K[&perms=server]
+//   ?token=T&step=unpack&from=N&max=K[&at=A][&perms=server]
 //                            unpacks entries N, N+1, ... (at most K, and fewer when it has run
-//                            a few seconds, so that no host's time limit cuts a request off)
+//                            a few seconds, so that no host's time limit cuts a request off);
+//                            A, from the last NEXT, is where entry N starts in the unpacked
+//                            stream, so that a batch need not read its way there entry by entry
 //
 // Reply, one line each: "D <new> <path>" per folder, "F <new> <size> <crc32> <path>" per file
 // (path rawurlencoded and relative to the package folder; new 1 when this request created it;
 // crc32 of the bytes read, eight hex digits; "P <path>" for a missing parent folder it made),
-// then "NEXT <entry>" when entries are left or
+// then "NEXT <entry> <where it starts>" when entries are left or
 // "END <entries>" at the archive's end. A refusal or failure ends the reply with "ERR <why>".
 $tv_token = '__TARVOLO_TOKEN__';
 $tv_archive = __DIR__ . '/tarvolo-files-' . $tv_token . '.tar.gz';
@@ -52,8 +54,9 @@ if ($step !== 'list' && $step !== 'unpack') {
 }
 $from = isset($_GET['from']) ? (int)$_GET['from'] : 0;
 $max = isset($_GET['max']) ? (int)$_GET['max'] : 0;
+$at = isset($_GET['at']) ? (int)$_GET['at'] : 0;
 $server_perms = isset($_GET['perms']) && $_GET['perms'] === 'server';
-if ($from < 0 || $max < 0) {
+if ($from < 0 || $max < 0 || $at < 0 || ($at > 0 && $from === 0)) {
     http_response_code(400);
     echo "ERR range\n";
     return;
@@ -181,7 +184,14 @@ if ($gz === false) tv_fail('cannot open the archive');
 $started = microtime(true);
 $index = 0;
 $written = 0;
-while (($entry = tv_next($gz)) !== null) {
+// A wrong place only gives headers that fail their checksum.
+if ($step === 'unpack' && $at > 0) {
+    if (gzseek($gz, $at) !== 0) tv_fail('archive cut short');
+    $index = $from;
+}
+for (;;) {
+    $start = gztell($gz);
+    if (($entry = tv_next($gz)) === null) break;
     list($name, $type, $mode, $size) = $entry;
     $rel = tv_relative($name);
     if ($rel === false) tv_fail('refused name ' . rawurlencode($name));
@@ -193,7 +203,7 @@ while (($entry = tv_next($gz)) !== null) {
     if (!$folder && $rel === '') tv_fail('refused file outside the top folder ' . rawurlencode($name));
     $act = $step === 'unpack' && $index >= $from;
     if ($act && (($max > 0 && $written >= $max) || microtime(true) - $started > 5)) {
-        echo 'NEXT ' . $index . "\n";
+        echo 'NEXT ' . $index . ' ' . $start . "\n";
         exit;
     }
     // Set-id bits stay off; the sticky bit is the packager's mark of a mode set on purpose.
