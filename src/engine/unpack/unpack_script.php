@@ -202,7 +202,8 @@ for (;;) {
     if ($folder && $size !== 0) tv_fail('damaged header');
     if (!$folder && $rel === '') tv_fail('refused file outside the top folder ' . rawurlencode($name));
     $act = $step === 'unpack' && $index >= $from;
-    if ($act && (($max > 0 && $written >= $max) || microtime(true) - $started > 5)) {
+    // Every batch writes at least one entry, so that the next always starts further on.
+    if ($act && $written > 0 && (($max > 0 && $written >= $max) || microtime(true) - $started > 5)) {
         echo 'NEXT ' . $index . ' ' . $start . "\n";
         exit;
     }
