@@ -156,6 +156,24 @@ void prepare_ftp_security(const std::string& host, int port, FtpSecurity securit
     }
 }
 
+const char* upload_mode_name(UploadMode mode) {
+    switch (mode) {
+    case UploadMode::archive: return "archive";
+    case UploadMode::files: return "files";
+    default: return "auto";
+    }
+}
+
+bool parse_upload_mode(const std::string& text, UploadMode& mode) {
+    for (UploadMode m : {UploadMode::automatic, UploadMode::archive, UploadMode::files}) {
+        if (text == upload_mode_name(m)) {
+            mode = m;
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string work_path(const InstallSettings& s, bool escape) {
     if (s.work_folder_name.empty()) return {};
     std::string out = escape ? url_escape(s.package_folder_name) : s.package_folder_name;

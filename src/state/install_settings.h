@@ -11,6 +11,14 @@ namespace tv {
 
 class RecordStore;
 
+// How the package files reach an FTP account: automatic (as one archive unpacked on the server
+// when the package asks for it and the server allows it), archive (whenever the server allows
+// it) or files (always one upload per file).
+enum class UploadMode { automatic, archive, files };
+// "auto", "archive", "files"
+const char* upload_mode_name(UploadMode mode);
+bool parse_upload_mode(const std::string& text, UploadMode& mode);
+
 struct InstallSettings {
     bool remote = false;
     std::string package_folder_name;     // starts as the package's archive folder name
@@ -34,6 +42,7 @@ struct InstallSettings {
     std::string ssh_key_passphrase;      // never saved, logged or shown
     bool needs_web_address = false;
     std::string work_folder_name;        // "tarvolo-work-dir-<seconds>"
+    UploadMode upload_mode = UploadMode::automatic;  // chosen per run, not saved
 };
 
 // Set and read by the engine and the pages; all cleared at start and on "start over".

@@ -153,6 +153,17 @@ TEST(ProgressFormatter, CountingCategories) {
   EXPECT_EQ(p.view().step, "lib/");
   EXPECT_EQ(p.view().overall_gauge, 750);
 
+  // The server's unpacking counts the entries it has written, without bytes or times.
+  ProgressFormatter u;
+  u.status(status::server_unpacking, 0);
+  EXPECT_EQ(u.view().task, "Unpacking on the server");
+  u.progress(ProgressReport{ProgressCategory::server_unpack, 0, 12, 0, 48, 0, "lib/f3.php", 12, 48}, 5000);
+  EXPECT_EQ(u.view().file_label, "File 12/48:");
+  EXPECT_EQ(u.view().overall_line, "12 of 48 entries");
+  EXPECT_EQ(u.view().overall_gauge, 250);
+  EXPECT_EQ(u.view().speed, "");
+  EXPECT_EQ(u.view().remaining, "");
+
   // The loader transfer keeps its step text and file label.
   ProgressFormatter l;
   l.status(status::loader_install, 0);

@@ -636,7 +636,8 @@ TEST(Install, RemoteOntoTheFtpServer) {
   for (const std::string& part :
        {std::string("\tRemote install\n"), "\tHost:\t\t127.0.0.1:" + std::to_string(ftp.port()) + "\n",
         std::string("\tPassword:\t********\n"), std::string("\tDirectory:\t\twww/shop\n"),
-        "\tDirectory URL:\t" + web.url("www/") + "\n", std::string("\tPHP Version:\t8.2.7\n")})
+        "\tDirectory URL:\t" + web.url("www/") + "\n", std::string("\tPHP Version:\t8.2.7\n"),
+        std::string("\tUpload:\t\tfile by file\n")})
     EXPECT_NE(summary.find(part), std::string::npos) << part << " in\n" << summary;
   EXPECT_EQ(summary.find(ftp.password()), std::string::npos);
   EXPECT_TRUE(screenshot(&w, "63-review-remote"));

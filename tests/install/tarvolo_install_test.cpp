@@ -180,6 +180,44 @@ TEST_F(TarvoloInstall, FreshRemoteInstall) {
   EXPECT_FALSE(steps.at("product_configured"));
 }
 
+// Every file and folder below `dir` with its mode and, for files, its bytes.
+std::map<std::string, std::string> tree_with_modes(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    const std::string rel = fs::relative(e.path(), dir).string();
+    const auto mode = std::to_string(static_cast<unsigned>(e.status().permissions()));
+    out[rel] = e.is_directory() ? "folder " + mode : mode + " " + TempDir::read_file(e.path().string());
+  }
+  return out;
+}
+
+// The package asks to go up as one archive: our script unpacks it on the server, and the tree
+// is the one the file-by-file upload makes, modes included; nothing of the script stays.
+TEST_F(TarvoloInstall, OneArchiveUnpackedOnTheServerGivesTheTreeOfTheFileByFileUpload) {
+  Package pkg(30, 3000, false, false, {{"app/data/cache.txt", ""}},
+              R"(, "upload_as_archive": true, "modes": {"app/data/": "777", "app/lib/f1.bin": "600"})");
+  RemoteTarget fast, slow;
+  const RunResult a = Installer(remote_args(pkg, fast), env()).finish();
+  ASSERT_EQ(a.status, 0) << a.out << a.err;
+  const std::string log = read_logs(logs.path());
+  EXPECT_NE(log.find("Upload as one archive: the package asks for it"), std::string::npos) << log;
+  EXPECT_NE(log.find("The package was unpacked on the server.\n"), std::string::npos) << log;
+  EXPECT_EQ(package_stors(fast.ftp), 0);
+  EXPECT_NE(a.out.find("Unpacking on the server"), std::string::npos) << a.out;
+
+  std::vector<std::string> args = remote_args(pkg, slow);
+  args.insert(args.end(), {"--upload-mode", "files"});
+  const RunResult b = Installer(args, env()).finish();
+  ASSERT_EQ(b.status, 0) << b.out << b.err;
+  EXPECT_EQ(package_stors(slow.ftp), 30);
+  EXPECT_NE(read_logs(logs.path()).find("Upload file by file: the upload mode is \"files\""), std::string::npos);
+
+  expect_installed(pkg, fast.ftp.root() + "/www");
+  EXPECT_EQ(tree_with_modes(fast.ftp.root() + "/www"), tree_with_modes(slow.ftp.root() + "/www"));
+  for (const std::string& f : regular_files_below(fast.ftp.root()))
+    EXPECT_EQ(fs::path(f).filename().string().rfind("tarvolo-", 0), std::string::npos) << f;
+}
+
 // A stock FTP server nobody here wrote, answering at loopback speed: the whole installation,
 // every file byte-identical, nothing of the run left behind.
 TEST_F(TarvoloInstall, WholeInstallationOntoVsftpd) {
@@ -309,6 +347,7 @@ TEST_F(TarvoloInstall, UsageErrors) {
       {{"x.exe", "--password", "p"}, "never taken from the command line"},
       {{"x.exe", "--local", "/a", "--ftp-host", "h"}, "exclude each other"},
       {{"/nonexistent/setup.exe", "--local", "/tmp/x"}, "Installation file not found at:"},
+      {{"x.exe", "--local", "/a", "--upload-mode", "fast"}, "--upload-mode needs auto, archive or files"},
   };
   for (const auto& c : cases) {
     Installer run(c.args, env());

@@ -4,6 +4,7 @@
 
 #include "engine/pages/review.h"
 #include "engine/model/server_caps.h"
+#include "engine/unpack/upload_way.h"
 #include "state/install_settings.h"
 #include "transfer/ftp_security.h"
 
@@ -176,6 +177,23 @@ TEST(ReviewSummary, SftpShowsItsProtocolAndSsh) {
   EXPECT_NE(summary.find("SFTP settings:\n\tProtocol:\tSFTP (SSH)\n\tHost:\t\tftp.example.com:22\n"), std::string::npos)
       << summary;
   EXPECT_NE(summary.find("\tEncryption:\tSSH\n\nSFTP Server Attributes:\n"), std::string::npos) << summary;
+}
+
+// A remote installation says which way the files go, right after what the server allows.
+TEST(ReviewSummary, RemoteSaysHowTheFilesGoUp) {
+  const InstallSettings s = remote_settings();
+  const UploadWay archive{true, "the package asks for it"}, files{false, "the web test has not passed"};
+  const std::string fast = review_summary(s, web_caps(), &archive);
+  EXPECT_NE(fast.find("\tSet Permissions:\tyes\n\tUpload:\t\tas one archive, unpacked on the server\n\n"),
+            std::string::npos)
+      << fast;
+  EXPECT_NE(review_summary(s, web_caps(), &files).find("\tUpload:\t\tfile by file\n"), std::string::npos);
+  const SummaryColumns c = summary_columns("\tUpload:\t\tfile by file");
+  EXPECT_EQ(c.label, "Upload:");
+  EXPECT_EQ(c.tabs_before_value, 2);
+  InstallSettings local;
+  local.local_dir = "/srv/www/";
+  EXPECT_EQ(review_summary(local, ServerCaps{}, &files).find("Upload:"), std::string::npos);
 }
 
 }  // namespace

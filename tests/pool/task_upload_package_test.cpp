@@ -95,17 +95,10 @@ class UploadPackageTask : public ::testing::TestWithParam<bool> {
   }
 
   bool run_to_end() {
-    const size_t before = listener.count("done 1");
-    if (!ctx->tasks().start_upload_package()) return false;
-    if (!test::wait_until([&] { return ctx->tasks().running_tasks() == 0; }, 60)) return false;
-    return listener.count("done 1") > before;
+    return test::run_task_to_end(*ctx, listener, "done 1", [&] { return ctx->tasks().start_upload_package(); });
   }
 
-  std::string log_text() {
-    std::string out;
-    ctx->log().read_all(out);
-    return out;
-  }
+  std::string log_text() { return test::log_text(*ctx); }
 
   unsigned mode_of(const std::string& relative) {
     return tvtest::server_file_mode(ftp.root() + "/www/" + relative) & 0777;

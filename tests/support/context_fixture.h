@@ -1,12 +1,15 @@
 #pragma once
 // The one way engine tests open a built package as the driver does: its section table and an
 // install context over it.
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "engine/run/install_context.h"
 #include "package/package_info.h"
 #include "package/section_table.h"
 #include "support/package_fixture.h"
+#include "support/recording_listener.h"
 
 namespace tv::test {
 
@@ -32,5 +35,22 @@ struct OpenedRun {
   PackageInfo info;
   InstallContext ctx;
 };
+
+// Starts a task (`start` returns whether it did) and waits until no task runs; true when the
+// listener got one more report starting with `done` (e.g. "done 1") than it had before.
+inline bool run_task_to_end(InstallContext& ctx, const RecordingEngineListener& listener,
+                            const std::string& done, const std::function<bool()>& start) {
+  const size_t before = listener.count(done);
+  if (!start()) return false;
+  if (!wait_until([&] { return ctx.tasks().running_tasks() == 0; }, 60)) return false;
+  return listener.count(done) > before;
+}
+
+// The run's log so far.
+inline std::string log_text(InstallContext& ctx) {
+  std::string out;
+  ctx.log().read_all(out);
+  return out;
+}
 
 }  // namespace tv::test

@@ -184,6 +184,23 @@ TEST(PackTool, RestOfTheFieldsRoundTrip) {
     EXPECT_TRUE(j.get("languages")->items.empty());
 }
 
+// --upload-as-archive sets the flag over what PACKAGE.json says, present or not.
+TEST(PackTool, UploadAsArchiveOptionSetsTheFlag) {
+    tvtest::TempDir d;
+    d.write("app/top/x.txt", "x");
+    for (const char* json : {R"({"upload_as_archive": false})", "{}"}) {
+        d.write("PACKAGE.json", json);
+        for (bool option : {false, true}) {
+            ToolRun b = run("build --from " + d.file("app") + " --info " + d.file("PACKAGE.json") + " --out " +
+                                d.file("p.exe") + (option ? " --upload-as-archive" : ""),
+                            d);
+            ASSERT_EQ(b.status, 0) << b.err;
+            const Json* flag = inspect(d.file("p.exe"), d).get("package")->get("upload_as_archive");
+            EXPECT_EQ(flag && flag->b, option) << json << " " << option;
+        }
+    }
+}
+
 TEST(PackTool, NotAnInstallerExitsWithTwo) {
     tvtest::TempDir d;
     ToolRun bad = run("inspect " + d.write("junk.exe", std::string(40, 'j')), d);

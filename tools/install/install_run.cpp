@@ -128,6 +128,7 @@ void InstallRun::abort_task(tv::TaskId task) {
 
 InstallRun::Step InstallRun::install() {
   ctx_->set_connections(o_.connections > 0 ? o_.connections : 5);
+  ctx_->settings().upload_mode = o_.upload_mode;
   tv::ContextChainTarget target(*ctx_);
   bool report_offered = false;
   const tv::InstallationChain* chain_seen = nullptr;

@@ -34,6 +34,9 @@ const char* usage() {
          "  --presets FILE          presets file (ftp-host, ftp-user, ftp-dir, http-url, local-dir)\n"
          "  --yes | --no            answer questions with Yes (retry, overwrite) or No\n"
          "  --connections N         parallel FTP connections (5)\n"
+         "  --upload-mode MODE      auto (default: one archive unpacked on the server when the\n"
+         "                          package asks for it and the server allows it), archive\n"
+         "                          (whenever the server allows it) or files (one by one)\n"
          "  --log-dir DIR           where the installer log is written\n"
          "\n"
          "usage: tarvolo-install INSTALLER --configure [--set-config PATH=FILE]... [--get-config PATH]\n"
@@ -112,6 +115,12 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
       if (!take(number)) return false;
       if (!to_int(number, 1, 64, o.connections)) {
         error = tr("--connections needs a number from 1 to 64");
+        return false;
+      }
+    } else if (arg == "--upload-mode") {
+      if (!take(number)) return false;
+      if (!tv::parse_upload_mode(number, o.upload_mode)) {
+        error = tr("--upload-mode needs auto, archive or files");
         return false;
       }
     } else if (arg == "--configure") {

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "state/install_settings.h"
 #include "transfer/ftp_security.h"
 
 namespace tvinstall {
@@ -22,6 +23,7 @@ struct Options {
   std::string presets;
   Answers answers = Answers::ask;
   int connections = 0;  // 0: the default
+  tv::UploadMode upload_mode = tv::UploadMode::automatic;
   std::string log_dir;
   tv::FtpSecurity ftp_security = tv::FtpSecurity::tls_if_offered;
   bool ftp_security_given = false;  // else a recorded installation's own setting holds

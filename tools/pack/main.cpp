@@ -11,7 +11,7 @@ namespace {
 int usage() {
     std::cerr << "usage:\n"
                  "  tarvolo-pack build --from DIR --info PACKAGE.json --out FILE [--zip]\n"
-                 "                     [--locale-files DIR] [--stub FILE]\n"
+                 "                     [--locale-files DIR] [--stub FILE] [--upload-as-archive]\n"
                  "  tarvolo-pack inspect FILE\n";
     return 64;
 }
@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
         else if (a == "--locale-files") ok = value(o.locale_files_dir);
         else if (a == "--stub") ok = value(o.stub_file);
         else if (a == "--zip") o.zip = true;
+        else if (a == "--upload-as-archive") o.upload_as_archive = true;
         else ok = false;
         if (!ok) return usage();
     }

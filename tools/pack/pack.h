@@ -74,6 +74,7 @@ struct BuildOptions {
     bool zip = false;               // section 2 as ZIP instead of tar.gz
     std::string locale_files_dir;   // its language folders -> section 3 under "locale-files/"
     std::string stub_file;          // stub bytes; placeholder when empty
+    bool upload_as_archive = false; // sets the package's upload_as_archive whatever the JSON says
 };
 
 // Every step in memory, then one write. False with a readable reason in `error`.

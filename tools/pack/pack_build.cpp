@@ -292,6 +292,13 @@ bool build_package(const BuildOptions& o, std::string& error) {
         std::string json_dir = fs::path(o.info_json).parent_path().string();
         if (json_dir.empty()) json_dir = ".";
         if (!items_from_json(json, json_dir, o.from_dir, items, error)) return false;
+        if (o.upload_as_archive) {
+            constexpr int32_t kUploadAsArchive = 1056;
+            auto flag = std::find_if(items.begin(), items.end(),
+                                     [](const StoreItem& i) { return i.id == kUploadAsArchive; });
+            if (flag != items.end()) *flag = StoreItem::flag(kUploadAsArchive, true);
+            else items.push_back(StoreItem::flag(kUploadAsArchive, true));
+        }
 
         std::vector<ArchiveFile> files = collect_folder(o.from_dir, "");
         Json root;

@@ -110,6 +110,12 @@ void ProgressFormatter::status(Status code, int64_t now_ms) {
       view_.task = code == status::permissions ? tr("Setting package file and folder permissions")
                                                 : tr("Creating package folder structure on server");
       break;
+    case status::server_unpacking:
+      disable_time_rows();
+      view_.file_row_enabled = false;
+      reset_gauges();
+      view_.task = tr("Unpacking on the server");
+      break;
     case status::archive_upload:
       reset_gauges();
       view_.time_rows_enabled = view_.file_row_enabled = true;
@@ -155,7 +161,7 @@ void ProgressFormatter::progress(const ProgressReport& r, int64_t now_ms) {
   int overall_gauge = per_mille(r.overall_done, r.overall_total);
   const bool removing = c == removal || c == removal_local;
   // The upload and the unpacking name the file at work; the others count what is done.
-  const bool counts_done = removing || c == permissions;
+  const bool counts_done = removing || c == permissions || c == server_unpack;
   const std::string file_label =
       format(tr_format("File %lld/%lld:"), r.file_index + (counts_done ? 0 : 1), r.file_count);
   if (c != loader) view_.step = base_name(r.file_name);
@@ -199,9 +205,13 @@ void ProgressFormatter::progress(const ProgressReport& r, int64_t now_ms) {
     }
   }
 
+  // The server's unpacking has no bytes to show: the count is its progress.
+  if (c == server_unpack)
+    overall_line = format(tr_format("%lld of %lld entries"), static_cast<long long>(r.file_index),
+                          static_cast<long long>(r.file_count));
   if (elapsed_ms < calculating_ms && view_.status != status::folder_structure)
     remaining = tr("Calculating...");
-  if (removing || c == loader || c == permissions) {
+  if (removing || c == loader || c == permissions || c == server_unpack) {
     speed.clear();
     elapsed.clear();
     remaining.clear();

@@ -80,6 +80,8 @@ enum class Status : int {
   loader_download = 130,
   loader_upload = 131,
   permissions = 160,
+  // The package archive is unpacked by our script on the web server.
+  server_unpacking = 170,
 };
 namespace status {
 using enum Status;
@@ -110,6 +112,7 @@ enum class ProgressCategory : int {
   removal_local = 4,  // the removal of a local installation
   loader = 5,
   permissions = 160,
+  server_unpack = 170,  // entries our script has unpacked on the web server
 };
 
 // The number a code is logged and shown with.

@@ -2,6 +2,8 @@
 
 #include "engine/pages/page_helpers.h"
 #include "engine/model/server_caps.h"
+#include "engine/run/install_context.h"
+#include "engine/unpack/upload_way.h"
 #include "platform/translate.h"
 #include "state/install_settings.h"
 #include "transfer/ftp_security.h"
@@ -22,7 +24,19 @@ std::string encryption(const InstallSettings& s) {
 }
 }  // namespace
 
-std::string review_summary(const InstallSettings& s, const ServerCaps& caps) {
+UploadWay planned_upload_way(InstallContext& ctx) {
+  UploadWayFacts facts;
+  facts.mode = ctx.settings().upload_mode;
+  facts.package_asks = ctx.package().upload_as_archive;
+  facts.remote = ctx.settings().remote;
+  facts.web_passed = ctx.check_flags().web_checked && ctx.check_flags().web_result;
+  facts.php_gzip = ctx.caps.gzip;
+  facts.files_format = ctx.files_format();
+  facts.average_size = average_file_size(ctx.package().item_count, ctx.package().byte_count);
+  return choose_upload_way(facts);
+}
+
+std::string review_summary(const InstallSettings& s, const ServerCaps& caps, const UploadWay* way) {
   std::string t = tr("Installation type:\n") + "\t" +
                   (s.remote ? tr("Remote install") : tr("Local install")) + "\n\n";
   if (s.remote) {
@@ -34,7 +48,11 @@ std::string review_summary(const InstallSettings& s, const ServerCaps& caps) {
     t += tr("\tDirectory:\t\t") + s.ftp_dir + s.package_folder_name + "\n";
     t += tr("\tEncryption:\t") + encryption(s) + "\n\n";
     t += (s.sftp ? tr("SFTP Server Attributes:\n") : tr("FTP Server Attributes:\n")) + tr("\tSet Permissions:\t") + yes_no(caps.chmod_works) +
-         "\n\n";
+         "\n";
+    if (way)
+      t += tr("\tUpload:\t\t") +
+           (way->archive ? tr("as one archive, unpacked on the server") : tr("file by file")) + "\n";
+    t += "\n";
   } else {
     t += tr("Destination Location:\n") + "\t" + s.local_dir + s.package_folder_name + "\n\n";
   }

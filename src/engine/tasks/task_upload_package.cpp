@@ -16,6 +16,8 @@
 #include "platform/translate.h"
 #include "engine/pool/owned_pool.h"
 #include "engine/pool/upload_pool.h"
+#include "engine/unpack/archive_upload.h"
+#include "engine/unpack/upload_way.h"
 
 namespace tv {
 
@@ -69,6 +71,10 @@ class UploadTask {
     return run_with_pool(worker_, setup(progress), job);
   }
   bool upload_pass(int format);
+  // The archive unpacked on the server; false when the task is to end (stopped, or an error
+  // was reported). `fell_back` tells the caller to upload file by file instead.
+  bool archive_pass(bool& fell_back);
+  UploadWay upload_way();
   bool open_reader(archive& reader);
   void report_package_error(const std::string& message);
   void report_damage(const std::string& damage);
@@ -89,16 +95,22 @@ bool UploadTask::run() {
   worker_.log("Upload Package\n");
   const PackageInfo& pkg = env_.package();
   worker_.log("upload_as_archive: " + std::to_string(pkg.upload_as_archive ? 1 : 0) + "\n");
-  const int64_t average =
-      pkg.item_count > 0 && pkg.byte_count > 0 ? int64_t(pkg.byte_count) / pkg.item_count : 0;
+  const int64_t average = average_file_size(pkg.item_count, pkg.byte_count);
   worker_.log("Average size: " + std::to_string(average) +
-              (average > 20480 ? ": large.\n" : ": small.\n"));
+              (average > kLargeAverageSize ? ": large.\n" : ": small.\n"));
   const int format = env_.files_format();
+  const UploadWay way = upload_way();
   if (format == files_zip) {
     worker_.log("Upload Package :: Zip Compression - will upload uncompressed\n");
+    worker_.log(upload_way_log_line(way));
     if (!upload_pass(format)) return false;
   } else if (format == files_tar_gz) {
     worker_.log("Upload Package :: GZip Compression\n");
+    worker_.log(upload_way_log_line(way));
+    bool fell_back = !way.archive;
+    if (way.archive && !archive_pass(fell_back)) return false;
+    // The script has set the modes the package asks for.
+    if (!fell_back) return true;
     if (!upload_pass(format)) return false;
   } else {
     report_damage(kUnknownFilesFormat);
@@ -207,6 +219,56 @@ bool UploadTask::upload_pass(int format) {
     reader->CloseSection();
     return ok;
   });
+}
+
+UploadWay UploadTask::upload_way() {
+  UploadWayFacts facts;
+  const SettingsSnapshot& s = worker_.settings();
+  facts.mode = s.upload_mode;
+  facts.package_asks = env_.package().upload_as_archive;
+  facts.remote = s.remote;
+  facts.web_passed = worker_.state().flags().web_checked && worker_.state().flags().web_result;
+  facts.php_gzip = worker_.state().caps().gzip;
+  facts.files_format = env_.files_format();
+  facts.average_size = average_file_size(env_.package().item_count, env_.package().byte_count);
+  return choose_upload_way(facts);
+}
+
+bool UploadTask::archive_pass(bool& fell_back) {
+  fell_back = false;
+  const SettingsSnapshot settings = worker_.settings();
+  if (!offer_removal_of_other_targets(settings) || !worker_.keep_going()) return false;
+  std::unique_ptr<archive> reader = make_reader(files_tar_gz);
+  if (!reader || !open_reader(*reader)) return false;
+  TransferProgress& progress = *worker_.upload_progress;
+  progress.overall_total = env_.sections().files_length;
+  progress.current = progress.done_before = progress.sent_this_run_before = 0;
+  ArchiveUploadSetup setup;
+  setup.env = &env_;
+  setup.control = &worker_;
+  setup.listener = worker_.reports();
+  setup.upload_progress = &adapter_;
+  setup.server_perms = env_.package().use_server_perms;
+  setup.chmod_works = worker_.state().caps().chmod_works;
+  ArchiveUpload upload(setup);
+  const ArchiveUpload::Outcome outcome = upload.run(*reader);
+  reader->CloseSection();
+  switch (outcome) {
+    case ArchiveUpload::Outcome::done:
+      env_.set_overall_total(upload.total_bytes());
+      file_count_ = upload.file_count();
+      worker_.log("The package was unpacked on the server.\n");
+      return true;
+    case ArchiveUpload::Outcome::fall_back:
+      worker_.log("Upload file by file: " + upload.why() + "\n");
+      fell_back = true;
+      return worker_.keep_going();
+    case ArchiveUpload::Outcome::failed:
+      report_package_error(tr("Unpacking on the server failed: ") + upload.why());
+      return false;
+    default:
+      return false;
+  }
 }
 
 bool UploadTask::permission_pass() {

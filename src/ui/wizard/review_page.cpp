@@ -10,6 +10,7 @@
 
 #include "engine/run/install_context.h"
 #include "engine/pages/review.h"
+#include "engine/unpack/upload_way.h"
 #include "platform/translate.h"
 #include "ui/common/header_strip.h"
 #include "ui/common/ui_text.h"
@@ -53,7 +54,8 @@ WizardPage_Review::WizardPage_Review(MyWizard* wizard)
 
 void WizardPage_Review::shown() {
   tv::InstallContext& ctx = wizard_->context();
-  summary_->ChangeValue(ui_text(tv::review_summary(ctx.settings(), ctx.caps)));
+  const tv::UploadWay way = tv::planned_upload_way(ctx);
+  summary_->ChangeValue(ui_text(tv::review_summary(ctx.settings(), ctx.caps, &way)));
   line_up_values();
   summary_->SetInsertionPoint(0);
   wxButton* next = wizard_->next_button();
