@@ -30,6 +30,7 @@
 #include "transfer/ssh_host_keys.h"
 #include "ui/dialogs/ftp_browser_dlg.h"
 #include "ui/dialogs/ftp_browser_new_dlg.h"
+#include "ui/common/header_strip.h"
 #include "ui/wizard/ftp_account_page.h"
 #include "ui/wizard/http_page.h"
 #include "ui/wizard/review_page.h"
@@ -112,10 +113,12 @@ TEST_F(SftpPage, ProtocolChoiceSetsThePortAndTheHostKeyIsAskedAbout) {
   EXPECT_FALSE(p->security->IsShown()) << "SSH always encrypts";
   EXPECT_EQ(text(p->host_label->GetLabel()), "SFTP server address:");
   EXPECT_EQ(text(p->password->GetName()), "SFTP password:");
+  EXPECT_EQ(text(p->header->subtitle()), "Enter the details of your SFTP account and install location");
   choose(p->protocol, 0);
   EXPECT_EQ(text(p->port->GetValue()), "21");
   EXPECT_TRUE(p->security->IsShown());
   EXPECT_EQ(text(p->host_label->GetLabel()), "FTP server address:");
+  EXPECT_EQ(text(p->header->subtitle()), "Enter the details of your FTP account and install location");
   p->port->SetValue("2222");
   choose(p->protocol, 1);
   EXPECT_EQ(text(p->port->GetValue()), "2222") << "a port the user typed stays";

@@ -17,21 +17,27 @@ const FtpAccountFields kTyped{" ftp.example.com ", "", "anna", "pw-1", "www\\htd
 TEST(FtpAccountPage, ShownFromTheSettings) {
   struct Case {
     int action;
+    bool sftp;
     bool read_only;
     const char* subtitle;
     const char* status;
   };
   const Case cases[] = {
-      {chosen::fresh, false, "Enter the details of your FTP account and install location",
+      {chosen::fresh, false, false, "Enter the details of your FTP account and install location",
        "Click Next to begin uploading, or Cancel to exit this program."},
-      {chosen::continue_install, true,
+      {chosen::continue_install, false, true,
        "Enter your FTP account password, then click Next to continue.", ""},
-      {chosen::configure, true, "Enter your FTP account password, then click Next to continue.",
-       ""},
+      {chosen::configure, false, true,
+       "Enter your FTP account password, then click Next to continue.", ""},
+      {chosen::fresh, true, false, "Enter the details of your SFTP account and install location",
+       "Click Next to begin uploading, or Cancel to exit this program."},
+      {chosen::continue_install, true, true,
+       "Enter your SFTP account password, then click Next to continue.", ""},
   };
   for (const Case& c : cases) {
     CheckRig rig("ftp_shown");
     rig.remote("ftp.example.com", 2121, "www/", "anna", "pw");
+    rig.ctx->settings().sftp = c.sftp;
     rig.ctx->set_chosen_action(c.action);
     FtpAccount page(*rig.ctx);
     const FtpAccount::View v = page.shown();

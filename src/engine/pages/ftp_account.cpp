@@ -73,6 +73,14 @@ FtpAccountLabels ftp_account_labels(bool sftp, bool with_key) {
           tr("FTP password:"), tr("Install location on FTP server")};
 }
 
+std::string ftp_account_subtitle(bool sftp, bool details_read_only) {
+  if (details_read_only)
+    return sftp ? tr("Enter your SFTP account password, then click Next to continue.")
+                : tr("Enter your FTP account password, then click Next to continue.");
+  return sftp ? tr("Enter the details of your SFTP account and install location")
+              : tr("Enter the details of your FTP account and install location");
+}
+
 std::string browsed_ftp_folder(const std::string& path) {
   return !path.empty() && path.front() == '/' ? path.substr(1) : path;
 }
@@ -121,12 +129,8 @@ FtpAccount::View FtpAccount::shown() {
   v.details_read_only = ctx_.chosen_action() == chosen::continue_install ||
                         ctx_.chosen_action() == chosen::configure;
   v.title = tr("Remote Server Details");
-  if (v.details_read_only) {
-    v.subtitle = tr("Enter your FTP account password, then click Next to continue.");
-  } else {
-    v.subtitle = tr("Enter the details of your FTP account and install location");
-    v.status = tr("Click Next to begin uploading, or Cancel to exit this program.");
-  }
+  v.subtitle = ftp_account_subtitle(s.sftp, v.details_read_only);
+  if (!v.details_read_only) v.status = tr("Click Next to begin uploading, or Cancel to exit this program.");
   return v;
 }
 

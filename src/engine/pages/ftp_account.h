@@ -46,6 +46,10 @@ struct FtpAccountLabels {
 // With a key file the password field asks for the key's passphrase.
 FtpAccountLabels ftp_account_labels(bool sftp, bool with_key = false);
 
+// The page's subtitle: it names the protocol chosen; only the password is asked for when the
+// other details are kept (a continued or configured installation).
+std::string ftp_account_subtitle(bool sftp, bool details_read_only);
+
 // Each field trimmed; the protocol's standard port when empty; the folder with "/" for every "\" and a trailing "/".
 FtpAccountDetails read_ftp_fields(const FtpAccountFields& typed);
 // Empty when the account may be used; else the message: user name, host, then an absolute

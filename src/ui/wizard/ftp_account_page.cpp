@@ -180,6 +180,8 @@ void Wizard_Panel_FTP_Account::choose_key_file() {
 void Wizard_Panel_FTP_Account::protocol_changed() {
   const bool sftp = fields().sftp;
   port->ChangeValue(ui_text(tv::port_for_protocol(core_text(port->GetValue()), sftp)));
+  // Only an editable page lets the protocol change.
+  header->set_texts(tr("Remote Server Details"), tv::ftp_account_subtitle(sftp, false));
   show_protocol(sftp);
 }
 
