@@ -4,7 +4,6 @@
 // entry journaled; the fall-back when PHP writes as another user or the upload is damaged; and
 // Cancel while the server unpacks.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <filesystem>
@@ -113,9 +112,7 @@ class ArchiveUploadTask : public ::testing::Test {
     EXPECT_TRUE(fs::is_empty(work_folder()));
   }
   unsigned mode_of(const std::string& relative) {
-    struct stat st {};
-    ::stat((ftp.root() + "/www/" + relative).c_str(), &st);
-    return st.st_mode & 07777;
+    return static_cast<unsigned>(tvtest::server_file_mode(ftp.root() + "/www/" + relative));
   }
   // Journaled entries of the package (the work folder's own are left out).
   std::set<std::string> journaled() {
@@ -132,7 +129,7 @@ class ArchiveUploadTask : public ::testing::Test {
     std::set<std::string> out;
     const std::string shop = ftp.root() + "/www/shop";
     for (auto it = fs::recursive_directory_iterator(shop); it != fs::recursive_directory_iterator(); ++it) {
-      const std::string rel = fs::relative(it->path(), ftp.root() + "/www").string();
+      const std::string rel = fs::relative(it->path(), ftp.root() + "/www").generic_string();
       if (it->path() == work_folder()) {
         it.disable_recursion_pending();
         continue;
