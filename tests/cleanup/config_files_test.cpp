@@ -180,9 +180,6 @@ TEST_F(ConfigFiles, LineEndsAndBytesSurviveReadAndSave) {
 }
 
 TEST_F(ConfigFiles, LocalSaveKeepsTheOldFileWhenItCannotBeReplaced) {
-#ifdef _WIN32
-  GTEST_SKIP() << "hangs under wine when the server holds a symbolic link (not yet understood)";
-#endif
   go_local();
   // A folder where the file should be, and a link planted in place of a file: neither is
   // written through, and the other files are still saved.

@@ -90,6 +90,13 @@ std::string server_path(const std::string& path) {
     return reply.substr(2);
 }
 
+bool server_remove_tree(const std::string& path) {
+    // Unit tests run without the broker, and plant no links.
+    const auto where = tv::environment_variable("TARVOLO_TEST_BROKER");
+    if (!where || where->empty()) return false;
+    return ask_broker("{\"remove\": " + json_text(path) + "}\n") == "R";
+}
+
 void server_symlink(const std::string& target, const std::string& link) {
     const std::string reply =
         ask_broker("{\"symlink\": " + json_text(target) + ", \"at\": " + json_text(link) + "}\n");

@@ -21,4 +21,8 @@ std::string server_path(const std::string& path);
 // side, since wine makes none; throws when it cannot be made.
 void server_symlink(const std::string& target, const std::string& link);
 
+// Removes the tree at `path` on the Linux side (under wine, where a test may have planted links
+// in it through server_symlink); false when the caller must remove it itself.
+bool server_remove_tree(const std::string& path);
+
 }  // namespace tvtest

@@ -19,6 +19,8 @@ int server_file_mode(const std::string& path) {
 
 std::string server_path(const std::string& path) { return path; }
 
+bool server_remove_tree(const std::string&) { return false; }
+
 void server_symlink(const std::string& target, const std::string& link) {
     std::filesystem::create_symlink(target, link);
 }

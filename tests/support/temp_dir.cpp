@@ -1,6 +1,7 @@
 #include "support/temp_dir.h"
 
 #include "platform/files.h"
+#include "support/file_access.h"
 
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@ TempDir::TempDir(const std::string& prefix) {
 }
 
 TempDir::~TempDir() {
+    if (server_remove_tree(path_)) return;
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
 }

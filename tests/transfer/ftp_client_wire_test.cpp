@@ -178,9 +178,6 @@ TEST(FtpClientWire, RefusedCwdIs9AndKeepsTheServersReplyLine) {
 }
 
 TEST(FtpClientWire, ListReturnsTheRawListingOfFolders) {
-#ifdef _WIN32
-    GTEST_SKIP() << "hangs under wine when the server holds a symbolic link (not yet understood)";
-#endif
     FtpServer ftp;
     std::filesystem::create_directories(ftp.root() + "/site/www");
     std::filesystem::create_directories(ftp.root() + "/site/logs");
