@@ -57,6 +57,7 @@ class TarvoloInstall : public ::testing::Test {
     out["remote"] = store.read_text("install_type", "") == "remote";
     return out;
   }
+  void expect_archive_way_gives_the_same_tree(bool zip);
 };
 
 // How a test damages the package-files section of an installer in place.
@@ -193,8 +194,10 @@ std::map<std::string, std::string> tree_with_modes(const std::string& dir) {
 
 // The package asks to go up as one archive: our script unpacks it on the server, and the tree
 // is the one the file-by-file upload makes, modes included; nothing of the script stays.
-TEST_F(TarvoloInstall, OneArchiveUnpackedOnTheServerGivesTheTreeOfTheFileByFileUpload) {
-  Package pkg(30, 3000, false, false, {{"app/data/cache.txt", ""}},
+// The package's files as one archive (tar.gz or ZIP) unpacked by our script, against the same
+// package uploaded file by file.
+void TarvoloInstall::expect_archive_way_gives_the_same_tree(bool zip) {
+  Package pkg(30, 3000, false, zip, {{"app/data/cache.txt", ""}},
               R"(, "upload_as_archive": true, "modes": {"app/data/": "777", "app/lib/f1.bin": "600"})");
   RemoteTarget fast, slow;
   const RunResult a = Installer(remote_args(pkg, fast), env()).finish();
@@ -213,9 +216,29 @@ TEST_F(TarvoloInstall, OneArchiveUnpackedOnTheServerGivesTheTreeOfTheFileByFileU
   EXPECT_NE(read_logs(logs.path()).find("Upload file by file: the upload mode is \"files\""), std::string::npos);
 
   expect_installed(pkg, fast.ftp.root() + "/www");
-  EXPECT_EQ(tree_with_modes(fast.ftp.root() + "/www"), tree_with_modes(slow.ftp.root() + "/www"));
+  // Compared entry by entry, so that a difference names its file and not the whole tree.
+  const auto ours = tree_with_modes(fast.ftp.root() + "/www"), theirs = tree_with_modes(slow.ftp.root() + "/www");
+  for (const auto& [path, entry] : ours) {
+    const auto other = theirs.find(path);
+    if (other == theirs.end()) {
+      ADD_FAILURE() << path << " only in the archive way's tree";
+    } else if (other->second != entry) {
+      ADD_FAILURE() << path << ": mode or data differ; " << entry.substr(0, 10) << " / "
+                    << other->second.substr(0, 10);
+    }
+  }
+  for (const auto& [path, entry] : theirs)
+    if (!ours.count(path)) ADD_FAILURE() << path << " only in the file-by-file tree";
   for (const std::string& f : regular_files_below(fast.ftp.root()))
     EXPECT_EQ(fs::path(f).filename().string().rfind("tarvolo-", 0), std::string::npos) << f;
+}
+
+TEST_F(TarvoloInstall, OneArchiveUnpackedOnTheServerGivesTheTreeOfTheFileByFileUpload) {
+  expect_archive_way_gives_the_same_tree(false);
+}
+
+TEST_F(TarvoloInstall, OneZipArchiveUnpackedOnTheServerGivesTheTreeOfTheFileByFileUpload) {
+  expect_archive_way_gives_the_same_tree(true);
 }
 
 // A stock FTP server nobody here wrote, answering at loopback speed: the whole installation,

@@ -1,7 +1,7 @@
-// Our unpacking script served by php -S from a package folder: it unpacks exactly what our own
-// walk of the archive finds, in batches, with the modes asked for; it answers nothing without
-// its token; it refuses every name or entry kind that could write outside the package folder,
-// and a damaged archive never reads as the package.
+// Our unpacking script served by php -S from a package folder, for a tar.gz and a ZIP files
+// section: it unpacks exactly what our own walk of the archive finds, in batches, with the modes
+// asked for; it answers nothing without its token; it refuses every name or entry kind that
+// could write outside the package folder, and a damaged archive never reads as the package.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,18 +22,20 @@ namespace fs = std::filesystem;
 
 // root/ is served; root/shop/ is the package folder, root/shop/work/ the work folder that holds
 // the script and the archive; root/outside.txt a sentinel beside the package folder.
-class UnpackScript : public ::testing::Test {
+// The parameter: a ZIP files section (else tar.gz).
+class UnpackScript : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
+    zip = GetParam();
     token = new_unpack_token();
     ASSERT_EQ(token.size(), 32u);
     dir.write("outside.txt", "sentinel");
-    dir.write("shop/work/" + unpack_script_name(token), unpack_script_text(token));
+    dir.write("shop/work/" + unpack_script_name(token), unpack_script_text(token, zip));
   }
 
   void put_archive(const std::vector<tvpack::ArchiveFile>& files) {
-    archive_bytes = tvpack::make_tar_gz(files);
-    dir.write("shop/work/" + unpack_archive_name(token), archive_bytes);
+    archive_bytes = zip ? tvpack::make_zip(files) : tvpack::make_tar_gz(files);
+    dir.write("shop/work/" + unpack_archive_name(token, zip), archive_bytes);
   }
 
   std::string script_url() const { return php.url("shop/work/" + unpack_script_name(token)); }
@@ -50,8 +52,8 @@ class UnpackScript : public ::testing::Test {
 
   // Our own walk of the archive last put up.
   SectionWalk walk() {
-    const std::string path = dir.write("walk.tar.gz", archive_bytes);
-    auto reader = make_tar_reader();
+    const std::string path = dir.write("walk", archive_bytes);
+    auto reader = zip ? make_zip_reader() : make_tar_reader();
     SectionWalk out;
     std::string why;
     EXPECT_TRUE(reader->OpenSection(path, 0, int64_t(archive_bytes.size())));
@@ -75,9 +77,13 @@ class UnpackScript : public ::testing::Test {
 
   tvtest::TempDir dir{"tarvolo-unpack"};
   tvtest::PhpServer php{dir.path()};
+  bool zip = false;
   std::string token;
   std::string archive_bytes;
 };
+
+INSTANTIATE_TEST_SUITE_P(Forms, UnpackScript, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "zip" : "tar_gz"; });
 
 const std::vector<tvpack::ArchiveFile> kShop = {
     {"shop/", "", 0755},
@@ -89,7 +95,7 @@ const std::vector<tvpack::ArchiveFile> kShop = {
     {"shop/deep/er/than/" + std::string(120, 'n') + ".txt", "long name", 0644},
 };
 
-TEST_F(UnpackScript, ListsAndUnpacksExactlyWhatOurWalkFindsWithTheModesAskedFor) {
+TEST_P(UnpackScript, ListsAndUnpacksExactlyWhatOurWalkFindsWithTheModesAskedFor) {
   put_archive(kShop);
   const SectionWalk ours = walk();
 
@@ -136,7 +142,9 @@ TEST_F(UnpackScript, ListsAndUnpacksExactlyWhatOurWalkFindsWithTheModesAskedFor)
     if (f.name.back() != '/') {
       EXPECT_EQ(dir.read("shop/" + rel), f.data) << rel;
     }
-    EXPECT_EQ(mode_of("shop/" + rel), f.mode) << rel;
+    // A ZIP's modes are not the package's: the server's own apply.
+    const unsigned wanted = !zip ? f.mode : f.name.back() == '/' ? 0755u : 0644u;
+    EXPECT_EQ(mode_of("shop/" + rel), wanted) << rel;
   }
   // No temporary file is left beside a written one.
   for (const auto& e : fs::recursive_directory_iterator(dir.file("shop")))
@@ -150,7 +158,7 @@ TEST_F(UnpackScript, ListsAndUnpacksExactlyWhatOurWalkFindsWithTheModesAskedFor)
   EXPECT_EQ(dir.read("shop/index.php"), kShop[1].data);
 }
 
-TEST_F(UnpackScript, AnswersNothingWithoutItsToken) {
+TEST_P(UnpackScript, AnswersNothingWithoutItsToken) {
   put_archive(kShop);
   std::string other = token;
   other[0] = other[0] == 'a' ? 'b' : 'a';
@@ -166,7 +174,7 @@ TEST_F(UnpackScript, AnswersNothingWithoutItsToken) {
   EXPECT_FALSE(fs::exists(dir.file("shop/work/" + unpack_probe_name(token))));
 }
 
-TEST_F(UnpackScript, ProbeWritesAFileBesideItAndUnprobeRemovesIt) {
+TEST_P(UnpackScript, ProbeWritesAFileBesideItAndUnprobeRemovesIt) {
   EXPECT_EQ(get("token=" + token + "&step=probe"), "OK\n");
   EXPECT_EQ(dir.read("shop/work/" + unpack_probe_name(token)), "tarvolo");
   EXPECT_EQ(get("token=" + token + "&step=unprobe"), "OK\n");
@@ -179,7 +187,7 @@ struct Hostile {
   bool listed = false;  // only the server's own state makes it hostile: the list reads it
 };
 
-TEST_F(UnpackScript, RefusesEveryEntryThatCouldWriteOutsideThePackageFolder) {
+TEST_P(UnpackScript, RefusesEveryEntryThatCouldWriteOutsideThePackageFolder) {
   auto file = [](std::string name, char type = 0, std::string link = {}) {
     tvpack::ArchiveFile f{std::move(name), "evil", 0644};
     f.type = type;
@@ -211,6 +219,8 @@ TEST_F(UnpackScript, RefusesEveryEntryThatCouldWriteOutsideThePackageFolder) {
       {"newline in a name", {file("shop/a\nF 1 4 00000000 x")}},
   };
   for (const Hostile& h : table) {
+    // ZIP has no hard links.
+    if (zip && h.files.back().type == '1') continue;
     put_archive(h.files);
     for (const char* query : {"list", "unpack&from=0&max=0"}) {
       if (h.listed && std::string(query) == "list") continue;
@@ -226,21 +236,28 @@ TEST_F(UnpackScript, RefusesEveryEntryThatCouldWriteOutsideThePackageFolder) {
   EXPECT_FALSE(fs::exists(fs::path(dir.path()).parent_path() / above));
 }
 
-TEST_F(UnpackScript, ADamagedArchiveNeverReadsAsThePackage) {
+TEST_P(UnpackScript, ADamagedArchiveNeverReadsAsThePackage) {
   put_archive(kShop);
   const SectionWalk ours = walk();
-  // A byte changed in the compressed data, and the archive cut short.
+  // A byte changed in the compressed data (ZIP: in the large file's), and the archive cut short.
   std::string flipped = archive_bytes;
-  flipped[flipped.size() / 2] ^= 0x5a;
+  const std::size_t middle = zip ? archive_bytes.find("a b%.php") + 8 + 10 : flipped.size() / 2;
+  flipped[middle] ^= 0x5a;
   for (const std::string& bytes :
        std::vector<std::string>{flipped, archive_bytes.substr(0, archive_bytes.size() - 30)}) {
-    dir.write("shop/work/" + unpack_archive_name(token), bytes);
+    dir.write("shop/work/" + unpack_archive_name(token, zip), bytes);
     const UnpackReply r = step("list");
     const bool same = r.end == UnpackReply::End::end && r.entries.size() == ours.entries.size() &&
                       first_difference(ours.entries, 0, r.entries).empty();
     EXPECT_FALSE(same) << "damaged archive listed as the package";
   }
   expect_nothing_written();
+  // Unpacked anyway, it stops at the damage: no file half written is left behind.
+  dir.write("shop/work/" + unpack_archive_name(token, zip), flipped);
+  const UnpackReply r = step("unpack&from=0&max=0");
+  EXPECT_EQ(r.end, UnpackReply::End::error);
+  for (const auto& e : fs::recursive_directory_iterator(dir.file("shop")))
+    EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
 }
 
 }  // namespace

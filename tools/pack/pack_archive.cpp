@@ -111,11 +111,13 @@ static void put16(std::string& o, uint16_t v) {
 std::string make_zip(const std::vector<ArchiveFile>& files, bool deflate) {
     std::string out, central;
     for (const ArchiveFile& f : files) {
-        bool folder = !f.name.empty() && f.name.back() == '/';
-        bool pack = deflate && !folder && !f.data.empty();
-        std::string stored = pack ? raw_deflate(f.data) : f.data;
-        uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(f.data.data()), uInt(f.data.size())));
-        uint32_t usize = uint32_t(f.declared_size >= 0 ? f.declared_size : int64_t(f.data.size()));
+        bool folder = f.type == '5' || (f.type == 0 && !f.name.empty() && f.name.back() == '/');
+        // A symbolic link's data is its target; ZIP has no hard links, which stay files.
+        const std::string& data = f.type == '2' ? f.link : f.data;
+        bool pack = deflate && !folder && !data.empty();
+        std::string stored = pack ? raw_deflate(data) : data;
+        uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
+        uint32_t usize = uint32_t(f.declared_size >= 0 ? f.declared_size : int64_t(data.size()));
         uint32_t local_at = uint32_t(out.size());
         put32(out, 0x04034b50); put16(out, 20); put16(out, 0); put16(out, pack ? 8 : 0);
         put16(out, 0); put16(out, 0x5821);
@@ -128,7 +130,9 @@ std::string make_zip(const std::vector<ArchiveFile>& files, bool deflate) {
         put32(central, crc); put32(central, uint32_t(stored.size())); put32(central, usize);
         put16(central, uint16_t(f.name.size())); put16(central, 0); put16(central, 0);
         put16(central, 0); put16(central, 0);
-        unsigned mode = (folder ? 040000u : 0100000u) | (f.mode & 07777);
+        const unsigned kind = folder ? 040000u : f.type == '2' ? 0120000u : f.type == '3' ? 020000u
+                              : f.type == '6' ? 010000u : 0100000u;
+        unsigned mode = kind | (f.mode & 07777);
         put32(central, uint32_t(mode) << 16 | (folder ? 0x10 : 0));
         put32(central, local_at);
         central += f.name;

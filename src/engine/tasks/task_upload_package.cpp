@@ -73,7 +73,7 @@ class UploadTask {
   bool upload_pass(int format);
   // The archive unpacked on the server; false when the task is to end (stopped, or an error
   // was reported). `fell_back` tells the caller to upload file by file instead.
-  bool archive_pass(bool& fell_back);
+  bool archive_pass(int format, bool& fell_back);
   UploadWay upload_way();
   bool open_reader(archive& reader);
   void report_package_error(const std::string& message);
@@ -100,15 +100,12 @@ bool UploadTask::run() {
               (average > kLargeAverageSize ? ": large.\n" : ": small.\n"));
   const int format = env_.files_format();
   const UploadWay way = upload_way();
-  if (format == files_zip) {
-    worker_.log("Upload Package :: Zip Compression - will upload uncompressed\n");
-    worker_.log(upload_way_log_line(way));
-    if (!upload_pass(format)) return false;
-  } else if (format == files_tar_gz) {
-    worker_.log("Upload Package :: GZip Compression\n");
+  if (format == files_zip || format == files_tar_gz) {
+    worker_.log(format == files_zip ? "Upload Package :: Zip Compression - will upload uncompressed\n"
+                                    : "Upload Package :: GZip Compression\n");
     worker_.log(upload_way_log_line(way));
     bool fell_back = !way.archive;
-    if (way.archive && !archive_pass(fell_back)) return false;
+    if (way.archive && !archive_pass(format, fell_back)) return false;
     // The script has set the modes the package asks for.
     if (!fell_back) return true;
     if (!upload_pass(format)) return false;
@@ -234,11 +231,11 @@ UploadWay UploadTask::upload_way() {
   return choose_upload_way(facts);
 }
 
-bool UploadTask::archive_pass(bool& fell_back) {
+bool UploadTask::archive_pass(int format, bool& fell_back) {
   fell_back = false;
   const SettingsSnapshot settings = worker_.settings();
   if (!offer_removal_of_other_targets(settings) || !worker_.keep_going()) return false;
-  std::unique_ptr<archive> reader = make_reader(files_tar_gz);
+  std::unique_ptr<archive> reader = make_reader(format);
   if (!reader || !open_reader(*reader)) return false;
   TransferProgress& progress = *worker_.upload_progress;
   progress.overall_total = env_.sections().files_length;
@@ -250,6 +247,7 @@ bool UploadTask::archive_pass(bool& fell_back) {
   setup.upload_progress = &adapter_;
   setup.server_perms = env_.package().use_server_perms;
   setup.chmod_works = worker_.state().caps().chmod_works;
+  setup.zip = format == files_zip;
   ArchiveUpload upload(setup);
   const ArchiveUpload::Outcome outcome = upload.run(*reader);
   reader->CloseSection();

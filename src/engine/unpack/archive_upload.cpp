@@ -104,7 +104,7 @@ void ArchiveUpload::status(Status code) {
 }
 
 bool ArchiveUpload::put_script() {
-  const std::string text = unpack_script_text(token_);
+  const std::string text = unpack_script_text(token_, setup_.zip);
   const std::string name = unpack_script_name(token_);
   CreationJournal& journal = setup_.env->log().journal();
   script_entry_ = journal.add(kKindFtp, true, s_.work_path + "/" + name, s_, int64_t(text.size()));
@@ -150,7 +150,7 @@ bool ArchiveUpload::put_archive() {
   const SectionTable& t = setup_.env->sections();
   SectionSource source(t.path, t.files_offset, t.files_length);
   if (!source.ok()) return false;
-  const std::string name = unpack_archive_name(token_);
+  const std::string name = unpack_archive_name(token_, setup_.zip);
   CreationJournal& journal = setup_.env->log().journal();
   archive_entry_ = journal.add(kKindFtp, true, s_.work_path + "/" + name, s_, t.files_length);
   archive_journaled_ = true;
@@ -241,7 +241,7 @@ void ArchiveUpload::remove_ours() {
   if (token_.empty()) return;
   CreationJournal& journal = setup_.env->log().journal();
   // A broken upload may have left part of the archive.
-  if (archive_journaled_ && client_.FTPDelete(work_folder_url(), unpack_archive_name(token_), false).ok())
+  if (archive_journaled_ && client_.FTPDelete(work_folder_url(), unpack_archive_name(token_, setup_.zip), false).ok())
     journal.withdraw(archive_entry_);
   if (script_up_) {
     if (probe_left_) {

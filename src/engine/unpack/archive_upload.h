@@ -29,6 +29,7 @@ struct ArchiveUploadSetup {
   CTransferListener* upload_progress = nullptr; // the archive's bytes; true from it stops
   bool server_perms = false;                    // the package leaves modes to the server
   bool chmod_works = false;                     // the account check found SITE CHMOD accepted
+  bool zip = false;                             // the files section is ZIP, not tar.gz
   // Entries per unpacking request; 0: a sixteenth of the package (1 to 500), so that the count
   // moves and Cancel is heard at least that often.
   int batch = 0;

@@ -18,6 +18,7 @@ extern const char* const kUnpackScriptTemplate;  // generated from unpack_script
 namespace {
 
 constexpr const char* kTokenMark = "__TARVOLO_TOKEN__";
+constexpr const char* kFormMark = "__TARVOLO_FORM__";
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -92,14 +93,17 @@ std::string new_unpack_token() {
 }
 
 std::string unpack_script_name(const std::string& token) { return "tarvolo-unpack-" + token + ".php"; }
-std::string unpack_archive_name(const std::string& token) { return "tarvolo-files-" + token + ".tar.gz"; }
+std::string unpack_archive_name(const std::string& token, bool zip) {
+  return "tarvolo-files-" + token + (zip ? ".zip" : ".tar.gz");
+}
 std::string unpack_probe_name(const std::string& token) { return "tarvolo-owner-" + token + ".txt"; }
 
-std::string unpack_script_text(const std::string& token) {
+std::string unpack_script_text(const std::string& token, bool zip) {
   std::string text = kUnpackScriptTemplate;
-  const std::string mark = kTokenMark;
-  for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
-    text.replace(at, mark.size(), token);
+  for (const auto& [mark, value] : {std::pair<std::string, std::string>{kTokenMark, token},
+                                    {kFormMark, zip ? "zip" : "tar.gz"}})
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
+      text.replace(at, mark.size(), value);
   return text;
 }
 

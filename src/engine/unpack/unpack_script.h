@@ -14,13 +14,14 @@ class archive;
 // 128 random bits as 32 lowercase hex digits, from the system's cryptographic source; empty
 // when that source fails (then the fast way is not taken).
 std::string new_unpack_token();
-// "tarvolo-unpack-<token>.php" and "tarvolo-files-<token>.tar.gz", both in the work folder;
-// the probe file the script writes is "tarvolo-owner-<token>.txt" there.
+// "tarvolo-unpack-<token>.php" and "tarvolo-files-<token>.tar.gz" (".zip" for a ZIP files
+// section), both in the work folder; the probe file the script writes is
+// "tarvolo-owner-<token>.txt" there.
 std::string unpack_script_name(const std::string& token);
-std::string unpack_archive_name(const std::string& token);
+std::string unpack_archive_name(const std::string& token, bool zip = false);
 std::string unpack_probe_name(const std::string& token);
-// The script's PHP text for this token.
-std::string unpack_script_text(const std::string& token);
+// The script's PHP text for this token and archive form.
+std::string unpack_script_text(const std::string& token, bool zip = false);
 
 // Script address + "?token=...&step=..." (+ "&from=N&max=K" for unpack; server_perms leaves
 // the modes the package does not insist on to the server).

@@ -13,14 +13,17 @@ UploadWay choose_upload_way(const UploadWayFacts& f) {
   if (f.mode == UploadMode::automatic && f.average_size > kLargeAverageSize)
     return files("the package's files are large (" + std::to_string(f.average_size) +
                  " bytes on average), so one upload per file is as fast");
-  if (f.files_format != files_tar_gz)
-    return files("the package's files are not a tar.gz archive, which is all the server script unpacks");
+  if (f.files_format != files_tar_gz && f.files_format != files_zip)
+    return files("the package's files are neither a tar.gz nor a ZIP archive, which is all the server "
+                 "script unpacks");
   if (!f.web_passed)
     return files("the web test has not passed, so no script can unpack the archive on the server");
+  // The same zlib reads gzip and a ZIP's deflated entries.
   if (!f.php_gzip) return files("the server's PHP cannot read gzip");
   return UploadWay{true, std::string(f.mode == UploadMode::archive ? "the upload mode is \"archive\""
                                                                    : "the package asks for it") +
-                             ", the web test passed and the server's PHP reads gzip"};
+                             ", the web test passed and the server's PHP reads " +
+                             (f.files_format == files_zip ? "ZIP (zlib)" : "gzip")};
 }
 
 int64_t average_file_size(int64_t item_count, int64_t byte_count) {

@@ -1,7 +1,7 @@
 #pragma once
 // Which way the package files go to an FTP account: one upload per file, or one archive that
 // our script unpacks on the web server. The fast way needs what the checks before the upload
-// found (the web test passed, the server's PHP reads gzip) and a tar.gz files section; the
+// found (the web test passed, the server's PHP has zlib) and a tar.gz or ZIP files section; the
 // upload itself then tests that the files PHP writes belong to the FTP account.
 #include <cstdint>
 #include <string>
