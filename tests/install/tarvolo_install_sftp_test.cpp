@@ -93,6 +93,21 @@ class TarvoloInstallSftp : public ::testing::Test {
   std::unique_ptr<PhpServer> web;
 };
 
+// Where PHP runs as the SFTP account, the package asking for it goes up as one archive that our
+// script unpacks: the same tree, and nothing of the script left.
+TEST_F(TarvoloInstallSftp, OneArchiveUnpackedByPhpRunningAsTheAccount) {
+  web = std::make_unique<PhpServer>(server->root(), PhpServerOptions{.user = server->user()});
+  Package pkg(30, 3000, false, false, {}, R"(, "upload_as_archive": true)");
+  const RunResult r = install(pkg, {"--trust-host-key", server->fingerprint()});
+  ASSERT_EQ(r.status, 0) << r.out << r.err << server->log_text();
+  const std::string log = read_logs(logs.path());
+  EXPECT_NE(log.find("Upload as one archive: the package asks for it"), std::string::npos) << log;
+  EXPECT_NE(log.find("The package was unpacked on the server.\n"), std::string::npos) << log;
+  expect_installed(pkg, server->root() + "/www");
+  for (const std::string& f : regular_files_below(server->root()))
+    EXPECT_EQ(fs::path(f).filename().string().rfind("tarvolo-", 0), std::string::npos) << f;
+}
+
 TEST_F(TarvoloInstallSftp, WholeInstallation) {
   Package pkg(6, 40000, false);
   const RunResult r = install(pkg, {"--trust-host-key", server->fingerprint()});

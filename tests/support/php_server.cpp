@@ -11,7 +11,9 @@ PhpServer::PhpServer(const std::string& root, PhpServerOptions options) : work_(
     // so try a few ports before giving up.
     for (int attempt = 0; attempt < 5; ++attempt) {
         port_ = free_port();
-        std::vector<std::string> argv = {"/usr/bin/php"};
+        std::vector<std::string> argv;
+        if (!options.user.empty()) argv = {"/usr/sbin/runuser", "-u", options.user, "--"};
+        argv.push_back("/usr/bin/php");
         for (const std::string& setting : options.ini) {
             argv.push_back("-d");
             argv.push_back(setting);

@@ -13,6 +13,7 @@ struct PhpServerOptions {
     int workers = 0;       // >0 sets PHP_CLI_SERVER_WORKERS (scripts that call back into a server)
     std::string router;    // optional router script, passed after the options
     std::vector<std::string> ini = {};  // "name=value" settings, each passed with -d
+    std::string user = {};              // run as this user (runuser; the tests run as root)
 };
 
 class PhpServer {
