@@ -244,20 +244,6 @@ TEST(Install, LocalIntoAFolderServedByTheWebServer) {
   EXPECT_TRUE(done->finished().post_install_page.empty()) << "the script has run already";
 }
 
-// Pauses the installation once 6 MB are written, so that the test sees the page at work. On
-// the reporting thread (one of several connections may claim it): the page itself takes the
-// figures on its timer, by when a fast task may have finished.
-void hold_mid_way(WizardPage_Actions* actions, tv::InstallContext& ctx, std::atomic<bool>& held) {
-  auto claimed = std::make_shared<std::atomic<bool>>(false);
-  actions->report_queue().set_tap([&ctx, &held, claimed](const tv::ChainEvent& e) {
-    const auto* p = std::get_if<tv::ProgressReport>(&e.what);
-    if (p && p->overall_done > (6 << 20) && !claimed->exchange(true)) {
-      ctx.tasks().request_pause();
-      held = true;
-    }
-  });
-}
-
 // The page shows the figures it has: its timer has drawn what the reports so far brought (the
 // task is held, so nothing new comes to change them).
 bool shows_latest(WizardPage_Actions* actions) {
@@ -332,7 +318,7 @@ TEST(Install, ActionsPageWhileFilesAreWritten) {
 
   // Hold the task once a quarter of the files is written.
   std::atomic<bool> held = false;
-  hold_mid_way(actions, rig.ctx(), held);
+  hold_upload_mid_way(actions, rig.ctx(), held, 6 << 20);
   rig.next();
   ASSERT_TRUE(wait_for([&] { return held || rig.shown() != PageId::actions; }, 60000));
   if (held) {
@@ -387,7 +373,7 @@ TEST(Install, CancelOnTheActionsPageRemovesThePartialInstallation) {
   script.shown.clear();
   auto* actions = rig.page<WizardPage_Actions>(PageId::actions);
   std::atomic<bool> held = false;
-  hold_mid_way(actions, rig.ctx(), held);
+  hold_upload_mid_way(actions, rig.ctx(), held, 6 << 20);
   rig.next();
   ASSERT_TRUE(wait_for([&] { return held || rig.shown() != PageId::actions; }, 60000));
   ASSERT_TRUE(held) << "the installation ended before it could be held";
@@ -552,13 +538,6 @@ TEST(Install, RefusedUploadReportedThenASecondRunContinues) {
 }
 
 // Every path below `dir` (folders with a trailing "/").
-std::set<std::string> tree_below(const std::string& dir) {
-  std::set<std::string> out;
-  for (const auto& e : fs::recursive_directory_iterator(dir))
-    out.insert(fs::relative(e.path(), dir).string() + (e.is_directory() ? "/" : ""));
-  return out;
-}
-
 // Cancel while the files go up, answered Yes: the removal takes away everything this run made
 // on the server (package folder, work folder, uploaded files, and the FTP folder when the
 // account check made it), what was there before stays, and the wizard closes.
@@ -589,7 +568,7 @@ TEST(Install, CancelDuringTheUploadLeavesTheServerAsItWas) {
 
     auto* actions = t.rig().page<WizardPage_Actions>(PageId::actions);
     std::atomic<bool> held = false;
-    hold_mid_way(actions, t.ctx(), held);
+    hold_upload_mid_way(actions, t.ctx(), held, 6 << 20);
     DialogScript script;
     t.next();
     ASSERT_TRUE(wait_for([&] { return held || t.shown() != PageId::actions; }, 120000));

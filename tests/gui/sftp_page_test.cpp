@@ -1,15 +1,17 @@
 // SFTP on the FTP account page against Debian's OpenSSH server on loopback: the protocol choice
 // and the port it sets, the question about the server's unknown host key (Cancel sends nothing
 // and trusts nothing; trusted once, the check goes on and nothing is remembered; trusted always
-// in the folder browser, it is remembered), and a server whose key changed, refused before any
-// password goes out.
+// in the folder browser, it is remembered), a server whose key changed, refused before any
+// password goes out, and Cancel during the upload, which leaves the server as it was.
 #include <gtest/gtest.h>
 
 #include <pwd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
+#include <random>
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -31,6 +33,7 @@
 #include "ui/dialogs/ftp_browser_dlg.h"
 #include "ui/dialogs/ftp_browser_new_dlg.h"
 #include "ui/common/header_strip.h"
+#include "ui/wizard/actions_page.h"
 #include "ui/wizard/ftp_account_page.h"
 #include "ui/wizard/http_page.h"
 #include "ui/wizard/review_page.h"
@@ -95,6 +98,30 @@ class SftpPage : public ::testing::Test {
     sshd = std::make_unique<SshdServer>();
   }
   void TearDown() override { tv::reset_host_keys(); }
+  // The session's "www" folder, the user's own, as a hosting account has it.
+  std::string make_www() {
+    const std::string www = sshd->root() + "/www";
+    fs::create_directories(www);
+    const passwd* user = ::getpwnam(sshd->user().c_str());
+    EXPECT_NE(user, nullptr);
+    if (user) EXPECT_EQ(::chown(www.c_str(), user->pw_uid, user->pw_gid), 0);
+    return www;
+  }
+  // From the start to the review page over SFTP into "www", the key trusted always (the first
+  // answer of `script`), the web address on `web`.
+  void to_review(TargetRig& t, const tvtest::PhpServer& web, DialogScript& script) {
+    ASSERT_NO_FATAL_FAILURE(t.go_to_target(true));
+    Wizard_Panel_FTP_Account* p = t.ftp_account()->panel();
+    choose(p->protocol, 1);
+    fill(p, *sshd);
+    p->folder->SetValue("www");
+    script.answer(wxID_YES);  // always trust the key
+    t.next();
+    ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::http; }, 60000)) << text(p->status->GetLabel());
+    t.http()->panel()->address->SetValue(wxString::FromUTF8(web.url("www/")));
+    t.next();
+    ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::review; }, 60000)) << t.log();
+  }
   std::unique_ptr<SshdServer> sshd;
 };
 
@@ -259,24 +286,10 @@ TEST_F(SftpPage, WholeInstallationThroughTheWizard) {
   const std::map<std::string, std::string> app = {
       {"app/shop/post-install.php", "<?php echo 'Shop is ready';"}, {"app/shop/lib/data.bin", data}};
   TargetRig t({}, app);
-  const std::string www = sshd->root() + "/www";
-  fs::create_directories(www);
-  const passwd* user = ::getpwnam(sshd->user().c_str());
-  ASSERT_NE(user, nullptr);
-  ASSERT_EQ(::chown(www.c_str(), user->pw_uid, user->pw_gid), 0);
+  const std::string www = make_www();
   tvtest::PhpServer web(sshd->root());
-  ASSERT_NO_FATAL_FAILURE(t.go_to_target(true));
-  Wizard_Panel_FTP_Account* p = t.ftp_account()->panel();
-  choose(p->protocol, 1);
-  fill(p, *sshd);
-  p->folder->SetValue("www");
   DialogScript script;
-  script.answer(wxID_YES);  // always trust the key
-  t.next();
-  ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::http; }, 60000)) << text(p->status->GetLabel());
-  t.http()->panel()->address->SetValue(wxString::FromUTF8(web.url("www/")));
-  t.next();
-  ASSERT_TRUE(wait_for([&] { return t.shown() == PageId::review; }, 60000)) << t.log();
+  ASSERT_NO_FATAL_FAILURE(to_review(t, web, script));
   auto* review = t.rig().page<WizardPage_Review>(PageId::review);
   const std::string summary = text(review->summary()->GetValue());
   for (const std::string& part :
@@ -300,6 +313,42 @@ TEST_F(SftpPage, WholeInstallationThroughTheWizard) {
   EXPECT_EQ(t.log().find(sshd->password()), std::string::npos) << "the password is never logged";
   t.next();
   EXPECT_EQ(t.wizard().GetReturnCode(), wxID_OK);
+}
+
+// Cancel while the files go up over SFTP, answered Yes: the removal takes away everything this
+// run made (the package folder, the work folder, the files sent so far), what was there stays,
+// and the wizard closes.
+TEST_F(SftpPage, CancelDuringTheUploadLeavesTheServerAsItWas) {
+  std::map<std::string, std::string> app = {{"app/shop/post-install.php", "<?php echo 'ready';"}};
+  std::mt19937 rng(11);
+  for (int i = 0; i < 12; ++i) {
+    std::string data(1 << 20, '\0');
+    for (auto& c : data) c = static_cast<char>(rng());
+    app["app/shop/data/part-" + std::to_string(i) + ".bin"] = data;
+  }
+  TargetRig t({}, app);
+  const std::string www = make_www();
+  tvtest::TempDir::write_file(www + "/keep.html", "mine");
+  tvtest::PhpServer web(sshd->root());
+  const std::set<std::string> before = tree_below(sshd->root());
+  DialogScript script;
+  ASSERT_NO_FATAL_FAILURE(to_review(t, web, script));
+  EXPECT_TRUE(fs::exists(www + "/shop")) << "the account check made the package folder";
+
+  auto* actions = t.rig().page<WizardPage_Actions>(PageId::actions);
+  std::atomic<bool> held = false;
+  hold_upload_mid_way(actions, t.ctx(), held, 3 << 20);
+  t.next();
+  ASSERT_TRUE(wait_for([&] { return held || t.shown() != PageId::actions; }, 120000));
+  ASSERT_TRUE(held) << "the upload ended before it could be held";
+  script.answer(wxID_YES);  // Cancel: yes, stop and remove
+  click(t.wizard().cancel_button());
+  ASSERT_EQ(script.shown.size(), 2u);
+  EXPECT_NE(script.shown[1].message.find("Installation is not complete."), std::string::npos);
+  ASSERT_TRUE(wait_for([&] { return !t.wizard().IsShown(); }, 120000)) << t.log();
+  EXPECT_EQ(t.wizard().GetReturnCode(), wxID_CANCEL);
+  EXPECT_EQ(tree_below(sshd->root()), before) << "nothing this run made remains";
+  EXPECT_EQ(script.shown.size(), 2u) << "everything was removed: no warning";
 }
 
 // A private key with a passphrase logs in on the page, in place of the password: the key row

@@ -5,8 +5,10 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "engine/chain/installation_chain_events.h"
 #include "engine/run/install_context.h"
 #include "support/temp_dir.h"
+#include "ui/wizard/actions_page.h"
 #include "ui/wizard/ftp_account_page.h"
 #include "ui/wizard/http_page.h"
 #include "ui/wizard/install_location_page.h"
@@ -99,6 +101,25 @@ std::string TargetRig::log() const {
   std::string text;
   rig_->ctx().log().read_all(text);
   return text;
+}
+
+void hold_upload_mid_way(WizardPage_Actions* actions, tv::InstallContext& ctx, std::atomic<bool>& held,
+                         int64_t bytes) {
+  auto claimed = std::make_shared<std::atomic<bool>>(false);
+  actions->report_queue().set_tap([&ctx, &held, claimed, bytes](const tv::ChainEvent& e) {
+    const auto* p = std::get_if<tv::ProgressReport>(&e.what);
+    if (p && p->overall_done > bytes && !claimed->exchange(true)) {
+      ctx.tasks().request_pause();
+      held = true;
+    }
+  });
+}
+
+std::set<std::string> tree_below(const std::string& dir) {
+  std::set<std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+    out.insert(std::filesystem::relative(e.path(), dir).string() + (e.is_directory() ? "/" : ""));
+  return out;
 }
 
 }  // namespace guitest

@@ -2,9 +2,12 @@
 // A package for the target pages (this machine offered, a post-install script, so the web
 // address page is shown, and the PHP fixture as its helper scripts) in a wizard of its own,
 // and the way to work a modal dialog from inside its modal loop.
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include <wx/app.h>
@@ -16,7 +19,11 @@
 #include "support/ftp_server.h"
 #include "support/helper_scripts.h"
 
+class WizardPage_Actions;
 class WizardPage_FTP_Account;
+namespace tv {
+class InstallContext;
+}
 class WizardPage_HTTP;
 class WizardPage_Install_Loc;
 class WizardPage_Local_Remote;
@@ -63,6 +70,17 @@ class TargetRig {
   std::string installer_;
   std::unique_ptr<WizardRig> rig_;
 };
+
+// Once the upload has sent more than `bytes`, holds the installation still (the task pauses at
+// its next file) and sets `held`, so that the test sees the page at work and what it does next
+// surely finds the upload mid-way. Claimed on the reporting thread (one of several connections
+// may get there first), since the page itself takes the figures on its timer, by when a fast
+// task may have finished.
+void hold_upload_mid_way(WizardPage_Actions* actions, tv::InstallContext& ctx, std::atomic<bool>& held,
+                         int64_t bytes);
+
+// Every file and folder below `dir` (folders end in "/").
+std::set<std::string> tree_below(const std::string& dir);
 
 // Lets the next modal dialog of type D come up and runs `work` inside its modal loop; `work`
 // ends it (with a click on one of its buttons). Another dialog fails the test.

@@ -1,9 +1,6 @@
 #include "support/sshd_server.h"
+#include "support/file_access.h"
 #include "support/wait.h"
-
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <random>
@@ -24,6 +21,22 @@ int run(const std::vector<std::string>& argv, const ChildProcess::Options& optio
     return p.wait(std::chrono::seconds(60));
 }
 
+// Runs a shell script on the server side (under wine, through the broker: the owners, modes and
+// users it handles are the Linux side's); its first line of output, or "" when it succeeds
+// without one.
+std::pair<int, std::string> shell(const std::string& script, const std::vector<std::string>& args = {},
+                                  std::vector<std::pair<std::string, std::string>> env = {}) {
+    std::vector<std::string> argv{"/bin/sh", "-c", script, "sh"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ChildProcess::Options o;
+    o.capture_stdout = true;
+    o.env = std::move(env);
+    ChildProcess p(argv, o);
+    std::string line;
+    p.read_line(line, std::chrono::seconds(60));
+    return {p.wait(std::chrono::seconds(60)), line};
+}
+
 std::string random_password() {
     static const char kLetters[] = "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
     std::random_device random;
@@ -35,22 +48,25 @@ std::string random_password() {
 }  // namespace
 
 std::string SshdServer::unavailable_reason() {
-    if (::access(kProgram, X_OK) != 0) return std::string(kProgram) + " is not installed";
-    if (::geteuid() != 0) return "sshd must be started by root";
-    if (!::getpwnam(kUser)) return std::string("there is no user \"") + kUser + "\" (scripts/setup makes it)";
-    return {};
+    const auto [status, why] = shell(
+        "if [ ! -x \"$1\" ]; then echo \"$1 is not installed\"; "
+        "elif [ \"$(id -u)\" != 0 ]; then echo 'sshd must be started by root'; "
+        "elif ! getent passwd \"$2\" >/dev/null; then echo \"there is no user \\\"$2\\\" (scripts/setup makes it)\"; fi",
+        {kProgram, kUser});
+    if (status != 0 && why.empty()) return "the server side cannot be asked whether sshd can run";
+    return why;
 }
 
 SshdServer::SshdServer() : work_("tarvolo-sshd") {
     const std::string why = unavailable_reason();
     if (!why.empty()) throw std::runtime_error(why);
-    const passwd* user = ::getpwnam(kUser);
     root_ = work_.file("root");
-    ::mkdir(root_.c_str(), 0755);
-    ::chmod(work_.path().c_str(), 0755);
-    if (::chown(root_.c_str(), user->pw_uid, user->pw_gid) != 0)
+    // The session folder belongs to the user; /run/sshd is the server's empty folder for its
+    // unprivileged part.
+    if (shell("mkdir -p \"$1\" /run/sshd && chmod 755 \"$2\" \"$1\" && chown \"$3:\" \"$1\"",
+              {root_, work_.path(), kUser})
+            .first != 0)
         throw std::runtime_error("cannot hand " + root_ + " to " + kUser);
-    ::mkdir("/run/sshd", 0755);  // the server's empty folder for its unprivileged part
 
     const std::string key = work_.file("host_key");
     if (run({"/usr/bin/ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", key}) != 0)
@@ -78,23 +94,24 @@ SshdServer::SshdServer() : work_("tarvolo-sshd") {
             throw std::runtime_error("ssh-keygen made no key " + file);
     // Read by the server as the user: the file and its folder are open to all (StrictModes is off).
     work_.write("authorized_keys", work_.read("user_key.pub") + work_.read("user_key_protected.pub"));
-    ::chmod(work_.file("authorized_keys").c_str(), 0644);
     password_ = random_password();
-    ChildProcess::Options secret;
-    secret.env = {{"TV_SFTP_LOGIN", std::string(kUser) + ":" + password_}};
-    if (run({"/bin/sh", "-c", "printf '%s\\n' \"$TV_SFTP_LOGIN\" | /usr/sbin/chpasswd"}, secret) != 0)
+    if (shell("chmod 644 \"$1\" && printf '%s\\n' \"$TV_SFTP_LOGIN\" | /usr/sbin/chpasswd",
+              {work_.file("authorized_keys")}, {{"TV_SFTP_LOGIN", std::string(kUser) + ":" + password_}})
+            .first != 0)
         throw std::runtime_error("chpasswd did not set the password");
 
     for (int attempt = 0; attempt < 5 && port_ == 0; ++attempt) {
         const int port = free_port();
+        // The server reads these paths itself: in its own form.
+        const std::string root = server_path(root_);
         std::ofstream(work_.file("sshd_config"))
-            << "Port " << port << "\nListenAddress 127.0.0.1\nHostKey " << key
-            << "\nPidFile none\nAuthorizedKeysFile " << work_.file("authorized_keys")
+            << "Port " << port << "\nListenAddress 127.0.0.1\nHostKey " << server_path(key)
+            << "\nPidFile none\nAuthorizedKeysFile " << server_path(work_.file("authorized_keys"))
             << "\nPubkeyAuthentication yes\nPasswordAuthentication yes\n"
                "KbdInteractiveAuthentication no\nUsePAM no\nPermitRootLogin no\n"
                "AllowUsers " << kUser << "\nStrictModes no\nLogLevel VERBOSE\n"
-               "ForceCommand internal-sftp -d " << root_ << "\n"
-               "Subsystem sftp internal-sftp -d " << root_ << "\n";
+               "ForceCommand internal-sftp -d " << root << "\n"
+               "Subsystem sftp internal-sftp -d " << root << "\n";
         ChildProcess::Options o;
         o.stderr_file = work_.file("sshd.log");
         process_ = std::make_unique<ChildProcess>(

@@ -1,10 +1,10 @@
 // CFTPClient over SFTP against a real OpenSSH server on loopback: the host key decides before
 // any login goes out, then every operation the installer uses, read back from the disk.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 
+#include "support/file_access.h"
 #include "support/sshd_server.h"
 #include "support/temp_dir.h"
 #include "transfer/encoders.h"
@@ -175,7 +175,12 @@ TEST_F(Sftp, RefusedKeysSayWhy) {
 // that need quoting in a command.
 TEST_F(Sftp, EveryOperationOfAnInstallation) {
     tv::trust_host_key(key, server->fingerprint());
+#ifdef _WIN32
+    // Windows names hold no '"' (its package reader refuses them): a quote of the other kind.
+    const std::string folder = "my 'app'";
+#else
     const std::string folder = "my \"app\"";
+#endif
     for (bool keep : {true, false}) {
         SCOPED_TRACE(keep ? "kept" : "single-shot");
         CFTPClient c;
@@ -200,9 +205,7 @@ TEST_F(Sftp, EveryOperationOfAnInstallation) {
         EXPECT_FALSE(fs::exists(server->root() + "/" + folder + "/index.php.new"));
 
         ASSERT_EQ(c.FTPSetPermission(url(), folder + "/index.php", "600", keep).number(), 0);
-        struct stat st {};
-        ASSERT_EQ(::stat((server->root() + "/" + folder + "/index.php").c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(tvtest::server_file_mode(server->root() + "/" + folder + "/index.php"), 0600);
 
         // A folder that is not empty stays.
         EXPECT_NE(c.FTPRmDir(url(), folder, keep).number(), 0);

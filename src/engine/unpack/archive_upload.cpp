@@ -138,8 +138,11 @@ bool ArchiveUpload::owner_test() {
   const std::string probe = unpack_probe_name(token_);
   if (!client_.FTPSetPermission(folder, probe, "644", false).ok() ||
       !client_.FTPDelete(folder, probe, false).ok()) {
-    why_ = "files written by PHP do not belong to the FTP account (the FTP server refused to "
-           "change or delete one: " + loggable_reply(client_.GetLastResponse()) + ")";
+    // SFTP has no reply text: the transfer library's error says what went wrong.
+    std::string said = loggable_reply(client_.GetLastResponse());
+    if (said.empty()) said = client_.GetLastCurlError();
+    why_ = "files written by PHP do not belong to the FTP account (the server refused to change "
+           "or delete one: " + said + ")";
     return false;
   }
   probe_left_ = false;
