@@ -96,7 +96,9 @@ class TarvoloInstallSftp : public ::testing::Test {
 // Where PHP runs as the SFTP account, the package asking for it goes up as one archive that our
 // script unpacks: the same tree, and nothing of the script left.
 TEST_F(TarvoloInstallSftp, OneArchiveUnpackedByPhpRunningAsTheAccount) {
-  web = std::make_unique<PhpServer>(server->root(), PhpServerOptions{.user = server->user()});
+  PhpServerOptions as_account;
+  as_account.user = server->user();
+  web = std::make_unique<PhpServer>(server->root(), as_account);
   Package pkg(30, 3000, false, false, {}, R"(, "upload_as_archive": true)");
   const RunResult r = install(pkg, {"--trust-host-key", server->fingerprint()});
   ASSERT_EQ(r.status, 0) << r.out << r.err << server->log_text();
