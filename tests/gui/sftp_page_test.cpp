@@ -104,7 +104,9 @@ class SftpPage : public ::testing::Test {
     fs::create_directories(www);
     const passwd* user = ::getpwnam(sshd->user().c_str());
     EXPECT_NE(user, nullptr);
-    if (user) EXPECT_EQ(::chown(www.c_str(), user->pw_uid, user->pw_gid), 0);
+    if (user) {
+      EXPECT_EQ(::chown(www.c_str(), user->pw_uid, user->pw_gid), 0);
+    }
     return www;
   }
   // From the start to the review page over SFTP into "www", the key trusted always (the first
