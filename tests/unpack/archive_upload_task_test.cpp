@@ -12,6 +12,7 @@
 #include <set>
 
 #include "engine/run/install_context.h"
+#include "engine/unpack/archive_upload.h"
 #include "engine/unpack/unpack_script.h"
 #include "state/installer_log.h"
 #include "support/context_fixture.h"
@@ -194,18 +195,24 @@ TEST_F(ArchiveUploadInParts, PartsGoUpOnTheirOwnConnectionsAndTheScriptJoinsThem
   ctx->settings().upload_mode = UploadMode::archive;  // "auto" sends large files one by one
   ASSERT_TRUE(run_to_end()) << log_text();
   expect_files_as_packaged();
-  // The script and two parts of at least 4 MB, each on a connection of its own; then nothing of
-  // them is left.
-  EXPECT_EQ(ftp.count("STOR"), 3);
+  // The script and the parts, each on a connection of its own; then nothing of them is left.
   std::map<std::string, int> part_connection;
+  std::set<int> connections;
   for (const auto& c : ftp.commands())
-    if (c.verb == "STOR" && c.line.find(".part") != std::string::npos)
+    if (c.verb == "STOR" && c.line.find(".part") != std::string::npos) {
       part_connection[c.line.substr(c.line.find(".part"))] = c.connection;
-  ASSERT_EQ(part_connection.size(), 2u);
-  EXPECT_NE(part_connection[".part0"], part_connection[".part1"]);
+      connections.insert(c.connection);
+    }
+  const int parts = archive_parts(table->files_length, ctx->connections());
+  ASSERT_GE(parts, 2);
+  EXPECT_EQ(int(part_connection.size()), parts);
+  EXPECT_EQ(int(connections.size()), parts);
+  EXPECT_EQ(ftp.count("STOR"), 1 + parts);
   expect_work_folder_clean();
   const std::string log = log_text();
-  EXPECT_NE(log.find("Uploading the package archive in 2 parts, one per connection"), std::string::npos) << log;
+  EXPECT_NE(log.find("Uploading the package archive in " + std::to_string(parts) + " parts, one per connection"),
+            std::string::npos)
+      << log;
   EXPECT_NE(log.find("The package was unpacked on the server.\n"), std::string::npos) << log;
   EXPECT_EQ(journaled(), on_server());
 }

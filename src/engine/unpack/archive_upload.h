@@ -42,7 +42,7 @@ struct ArchiveUploadSetup {
 // rate then takes it as many times faster, while below it one part's round trips and the join
 // cost about what the split would win.
 inline constexpr int64_t kSplitArchiveAt = 8 << 20;
-inline constexpr int64_t kArchivePartMin = 4 << 20;
+inline constexpr int64_t kArchivePartMin = 2 << 20;
 // How many parts an archive of `length` bytes goes up in over `connections`.
 int archive_parts(int64_t length, int connections);
 
