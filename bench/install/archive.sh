@@ -54,3 +54,22 @@ echo "auto: the default mode; the ratios are file by file and lftp over auto"
 printf '%-14s %-17s %-17s %-17s %-17s %6s %6s\n' package "auto, s" "archive, s" "file by file, s" "lftp -P 5, s" "files/" "lftp/"
 bench "$files" 512
 bench 5 4000000
+
+# An archive big enough to go up in parts, on a server that holds each data connection to
+# RATE KB/s (BENCH_RATE, default 2000): the archive way on 5 connections (in parts, joined by
+# the script) against the same on 1 connection (one part).
+rate=${BENCH_RATE:-2000}
+make_app 400 40000
+make_packages
+start_server fixture "$delay" "$rate"
+p5=() p1=() ok=identical
+for _ in $(seq "$rounds"); do
+  clear_www; p5+=("$(ours --upload-mode archive)"); [ "$(same)" = identical ] || ok=DIFFERENT
+  parts=$(grep -o "in [0-9]* parts" "$(ls -t "$work"/logs/* | head -1)" | head -1)
+  clear_www; p1+=("$(ours --upload-mode archive --connections 1)"); [ "$(same)" = identical ] || ok=DIFFERENT
+done
+echo
+echo "400 x 40000 B, each data connection at most $rate KB/s, archive way ($parts on 5 connections)"
+printf '5 connections: %s s; 1 connection: %s s; %.1fx (%s)\n' "$(printf '%.2f ' "${p5[@]}")" \
+  "$(printf '%.2f ' "${p1[@]}")" "$(awk -v a="$(median "${p5[@]}")" -v b="$(median "${p1[@]}")" 'BEGIN {print b / a}')" "$ok"
+stop_all; pids=()

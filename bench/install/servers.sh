@@ -11,8 +11,8 @@ now() { date +%s.%N; }
 
 # Starts the server kind ($1: vsftpd or fixture) on a fresh root with reply delay $2 ms;
 # sets ftp_port (what the clients dial), ftp_user, ftp_pass, ftp_root.
-start_server() {
-  local kind=$1 delay=$2
+start_server() {  # KIND DELAY [RATE]: RATE KB/s at most on each data connection (fixture only)
+  local kind=$1 delay=$2 rate=${3:-0}
   ftp_root="$work/root-$kind-$delay"
   rm -rf "$ftp_root"; mkdir -p "$ftp_root/www"; chmod 755 "$ftp_root"
   local port; port=$(free_port)
@@ -46,7 +46,7 @@ CONF
     ftp_user=anonymous; ftp_pass=bench@example.com
   else
     /usr/bin/python3 "$root/tests/fixtures/ftpserver.py" --root "$ftp_root" --port "$port" --user bench \
-      --password bench --delay-ms "$delay" --log "$work/fixture.log" >/dev/null & pids+=($!)
+      --password bench --delay-ms "$delay" --rate-kbps "$rate" --log "$work/fixture.log" >/dev/null & pids+=($!)
     ftp_user=bench; ftp_pass=bench
   fi
   wait_port "$port"

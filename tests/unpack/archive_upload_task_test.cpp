@@ -8,9 +8,11 @@
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <set>
 
 #include "engine/run/install_context.h"
+#include "engine/unpack/archive_upload.h"
 #include "engine/unpack/unpack_script.h"
 #include "state/installer_log.h"
 #include "support/context_fixture.h"
@@ -64,6 +66,7 @@ class ArchiveUploadTask : public ::testing::Test {
           "<?php // " + std::string(100 + i * 37, char('a' + i % 26)) + "\n");
     add("shop/secret.php", "<?php // secret");
     add("shop/data/cache.txt", "");
+    add_more();
     std::string error;
     ASSERT_TRUE(pkg->build(kJson, false, error)) << error;
     ASSERT_TRUE(test::open_context(*pkg, info, table, ctx));
@@ -83,6 +86,8 @@ class ArchiveUploadTask : public ::testing::Test {
     set_caps_text(ctx->caps.uploaded_folder_permission, "755");
   }
 
+  // More files of a case's own, before the package is built.
+  virtual void add_more() {}
   void add(const std::string& name, const std::string& data) {
     pkg->add(name, data);
     files[name] = data;
@@ -173,6 +178,43 @@ TEST_F(ArchiveUploadTask, UnpacksOnTheServerWithTwoStorsAndJournalsEveryEntry) {
     for (const auto& [name, data] : files) n += int64_t(data.size());
     return n;
   }());
+}
+
+// A package whose archive is big enough to go up in parts, one per connection.
+class ArchiveUploadInParts : public ArchiveUploadTask {
+ protected:
+  void add_more() override {
+    std::string media(9 << 20, '\0');
+    std::mt19937 rng(3);
+    for (auto& c : media) c = static_cast<char>(rng());
+    add("shop/media.bin", media);
+  }
+};
+
+TEST_F(ArchiveUploadInParts, PartsGoUpOnTheirOwnConnectionsAndTheScriptJoinsThem) {
+  ctx->settings().upload_mode = UploadMode::archive;  // "auto" sends large files one by one
+  ASSERT_TRUE(run_to_end()) << log_text();
+  expect_files_as_packaged();
+  // The script and the parts, each on a connection of its own; then nothing of them is left.
+  std::map<std::string, int> part_connection;
+  std::set<int> connections;
+  for (const auto& c : ftp.commands())
+    if (c.verb == "STOR" && c.line.find(".part") != std::string::npos) {
+      part_connection[c.line.substr(c.line.find(".part"))] = c.connection;
+      connections.insert(c.connection);
+    }
+  const int parts = archive_parts(table->files_length, ctx->connections());
+  ASSERT_GE(parts, 2);
+  EXPECT_EQ(int(part_connection.size()), parts);
+  EXPECT_EQ(int(connections.size()), parts);
+  EXPECT_EQ(ftp.count("STOR"), 1 + parts);
+  expect_work_folder_clean();
+  const std::string log = log_text();
+  EXPECT_NE(log.find("Uploading the package archive in " + std::to_string(parts) + " parts, one per connection"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("The package was unpacked on the server.\n"), std::string::npos) << log;
+  EXPECT_EQ(journaled(), on_server());
 }
 
 class ArchiveUploadPhpAsOtherUser : public ArchiveUploadTask {

@@ -174,6 +174,32 @@ TEST_P(UnpackScript, AnswersNothingWithoutItsToken) {
   EXPECT_FALSE(fs::exists(dir.file("shop/work/" + unpack_probe_name(token))));
 }
 
+// An archive sent in parts is joined whole, and its parts go; with a part missing nothing is
+// joined and the parts stay for the installer to remove.
+TEST_P(UnpackScript, JoinsTheArchivesPartsOrNothing) {
+  put_archive(kShop);
+  const std::string archive = "shop/work/" + unpack_archive_name(token, zip);
+  fs::remove(dir.file(archive));
+  const std::size_t third = archive_bytes.size() / 3;
+  for (int i = 0; i < 3; ++i)
+    dir.write("shop/work/" + unpack_part_name(token, zip, i),
+              archive_bytes.substr(i * third, i < 2 ? third : std::string::npos));
+  fs::remove(dir.file("shop/work/" + unpack_part_name(token, zip, 2)));
+  EXPECT_EQ(get("token=" + token + "&step=join&parts=3").rfind("ERR ", 0), 0u);
+  EXPECT_FALSE(fs::exists(dir.file(archive)));
+  EXPECT_TRUE(fs::exists(dir.file("shop/work/" + unpack_part_name(token, zip, 1))));
+
+  dir.write("shop/work/" + unpack_part_name(token, zip, 2), archive_bytes.substr(2 * third));
+  EXPECT_EQ(get("token=" + token + "&step=join&parts=3"), "OK " + std::to_string(archive_bytes.size()) + "\n");
+  EXPECT_TRUE(dir.read(archive) == archive_bytes);
+  for (const auto& e : fs::directory_iterator(dir.file("shop/work")))
+    EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
+  EXPECT_EQ(step("list").end, UnpackReply::End::end);
+  long code = 0;
+  EXPECT_EQ(get("token=" + token + "&step=join&parts=0", &code), "ERR parts\n");
+  EXPECT_EQ(code, 400);
+}
+
 TEST_P(UnpackScript, ProbeWritesAFileBesideItAndUnprobeRemovesIt) {
   EXPECT_EQ(get("token=" + token + "&step=probe"), "OK\n");
   EXPECT_EQ(dir.read("shop/work/" + unpack_probe_name(token)), "tarvolo");

@@ -248,6 +248,7 @@ bool UploadTask::archive_pass(int format, bool& fell_back) {
   setup.server_perms = env_.package().use_server_perms;
   setup.chmod_works = worker_.state().caps().chmod_works;
   setup.zip = format == files_zip;
+  setup.connections = connections();
   ArchiveUpload upload(setup);
   const ArchiveUpload::Outcome outcome = upload.run(*reader);
   reader->CloseSection();

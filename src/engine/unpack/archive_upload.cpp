@@ -1,6 +1,10 @@
 #include "engine/unpack/archive_upload.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "engine/checks/helper_requests.h"
 #include "engine/model/engine_codes.h"
@@ -42,7 +46,49 @@ class SectionSource : public CUploadSource {
   int64_t offset_, length_, done_ = 0;
 };
 
+// The parts' progress as one transfer of the whole archive, handed on one call at a time (as
+// the task's listener expects); once any part fails or the listener says stop, every part stops.
+class PartsProgress {
+ public:
+  PartsProgress(CTransferListener* to, int64_t total, int parts) : to_(to), total_(total), sent_(parts) {
+    for (int i = 0; i < parts; ++i) parts_.push_back(std::make_unique<One>(*this, i));
+  }
+  CTransferListener& of(int part) { return *parts_[part]; }
+  void stop() { stop_ = true; }
+
+ private:
+  struct One : CTransferListener {
+    One(PartsProgress& all, int index) : all(all), index(index) {}
+    bool OnProgress(double, double, double, double uploaded, const std::string& label, int, int) override {
+      return all.report(index, int64_t(uploaded), label);
+    }
+    PartsProgress& all;
+    int index;
+  };
+  bool report(int index, int64_t uploaded, const std::string& label) {
+    if (stop_) return true;
+    std::lock_guard<std::mutex> hold(mutex_);
+    sent_[index] = uploaded;
+    int64_t sum = 0;
+    for (int64_t n : sent_) sum += n;
+    if (to_ && to_->OnProgress(0, 0, double(total_), double(sum), label, 0, 1)) stop_ = true;
+    return stop_;
+  }
+
+  CTransferListener* to_;
+  int64_t total_;
+  std::vector<int64_t> sent_;
+  std::vector<std::unique_ptr<One>> parts_;
+  std::mutex mutex_;
+  std::atomic<bool> stop_{false};
+};
+
 }  // namespace
+
+int archive_parts(int64_t length, int connections) {
+  if (length < kSplitArchiveAt || connections < 2) return 1;
+  return static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(connections, length / kArchivePartMin)));
+}
 
 int ArchiveUpload::file_count() const {
   return static_cast<int>(std::count_if(walk_.entries.begin(), walk_.entries.end(),
@@ -151,18 +197,86 @@ bool ArchiveUpload::owner_test() {
 
 bool ArchiveUpload::put_archive() {
   const SectionTable& t = setup_.env->sections();
-  SectionSource source(t.path, t.files_offset, t.files_length);
-  if (!source.ok()) return false;
   const std::string name = unpack_archive_name(token_, setup_.zip);
   CreationJournal& journal = setup_.env->log().journal();
   archive_entry_ = journal.add(kKindFtp, true, s_.work_path + "/" + name, s_, t.files_length);
   archive_journaled_ = true;
-  setup_.control->log("Uploading the package archive to " + shown_url(name) + "\n");
-  client_.progress_label = name;
-  archive_up_ = client_.PutFile(work_url(name), &source, setup_.upload_progress, t.files_length,
-                                false).ok();
+  const int parts = archive_parts(t.files_length, setup_.connections);
+  if (parts > 1) {
+    archive_up_ = put_parts(parts) && join_parts(parts);
+  } else {
+    SectionSource source(t.path, t.files_offset, t.files_length);
+    if (!source.ok()) return false;
+    setup_.control->log("Uploading the package archive to " + shown_url(name) + "\n");
+    client_.progress_label = name;
+    archive_up_ = client_.PutFile(work_url(name), &source, setup_.upload_progress, t.files_length,
+                                  false).ok();
+  }
   if (archive_up_) journal.mark_done(archive_entry_);
   return archive_up_;
+}
+
+bool ArchiveUpload::put_parts(int parts) {
+  const SectionTable& t = setup_.env->sections();
+  const std::string name = unpack_archive_name(token_, setup_.zip);
+  CreationJournal& journal = setup_.env->log().journal();
+  setup_.control->log("Uploading the package archive in " + std::to_string(parts) +
+                      " parts, one per connection, to " + shown_url(name) + ".part*\n");
+  std::vector<int64_t> from(parts + 1);
+  for (int i = 0; i <= parts; ++i) from[i] = t.files_length * i / parts;
+  parts_.assign(parts, Part{});
+  for (int i = 0; i < parts; ++i) {
+    parts_[i].entry = journal.add(kKindFtp, true, s_.work_path + "/" + unpack_part_name(token_, setup_.zip, i),
+                                  s_, from[i + 1] - from[i]);
+    parts_[i].journaled = true;
+  }
+  PartsProgress progress(setup_.upload_progress, t.files_length, parts);
+  std::vector<char> up(parts, 0);
+  std::vector<std::string> errors(parts);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < parts; ++i)
+    threads.emplace_back([&, i] {
+      CFTPClient client;
+      client.progress_label = name;
+      SectionSource source(t.path, t.files_offset + from[i], from[i + 1] - from[i]);
+      up[i] = source.ok() && client.PutFile(work_url(unpack_part_name(token_, setup_.zip, i)), &source,
+                                            &progress.of(i), from[i + 1] - from[i], false)
+                                 .ok();
+      if (!up[i]) {
+        errors[i] = client.GetLastCurlError();
+        progress.stop();
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  bool all = true;
+  for (int i = 0; i < parts; ++i) {
+    if (up[i]) journal.mark_done(parts_[i].entry);
+    else if (all) {
+      all = false;
+      setup_.control->log("Part " + std::to_string(i) + " of the archive did not go up: " + errors[i] + "\n");
+    }
+  }
+  return all;
+}
+
+// The script joins the parts into the archive and removes them; what it answers must be the
+// archive's length (the list that follows checks every byte of it through the entries' CRCs).
+bool ArchiveUpload::join_parts(int parts) {
+  std::string body;
+  const bool ok = client_.Get(unpack_request_url(s_, token_, "join") + "&parts=" + std::to_string(parts), body,
+                              false).ok();
+  CreationJournal& journal = setup_.env->log().journal();
+  const bool joined = ok && body == "OK " + std::to_string(setup_.env->sections().files_length) + "\n";
+  if (joined) {
+    for (Part& part : parts_) {
+      journal.withdraw(part.entry);
+      part.journaled = false;
+    }
+  } else {
+    setup_.control->log("The script did not join the archive's parts: " +
+                        (ok ? loggable_reply(body.substr(0, body.find('\n'))) : client_.GetLastCurlError()) + "\n");
+  }
+  return joined;
 }
 
 bool ArchiveUpload::list_matches() {
@@ -246,6 +360,10 @@ void ArchiveUpload::remove_ours() {
   // A broken upload may have left part of the archive.
   if (archive_journaled_ && client_.FTPDelete(work_folder_url(), unpack_archive_name(token_, setup_.zip), false).ok())
     journal.withdraw(archive_entry_);
+  for (std::size_t i = 0; i < parts_.size(); ++i)
+    if (parts_[i].journaled &&
+        client_.FTPDelete(work_folder_url(), unpack_part_name(token_, setup_.zip, int(i)), false).ok())
+      journal.withdraw(parts_[i].entry);
   if (script_up_) {
     if (probe_left_) {
       std::string reply;

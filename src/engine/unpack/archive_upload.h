@@ -11,6 +11,7 @@
 // file, and why() says why in one line for the log. After it a failure is an error.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/model/listeners.h"
 #include "engine/unpack/unpack_script.h"
@@ -30,10 +31,20 @@ struct ArchiveUploadSetup {
   bool server_perms = false;                    // the package leaves modes to the server
   bool chmod_works = false;                     // the account check found SITE CHMOD accepted
   bool zip = false;                             // the files section is ZIP, not tar.gz
+  int connections = 1;                          // how many the archive may go up on at once
   // Entries per unpacking request; 0: a sixteenth of the package (1 to 500), so that the count
   // moves and Cancel is heard at least that often.
   int batch = 0;
 };
+
+// From this size on the archive goes up in parts, one per connection (at least
+// kArchivePartMin each), which the script then joins: a host that limits each connection's
+// rate then takes it as many times faster, while below it one part's round trips and the join
+// cost about what the split would win.
+inline constexpr int64_t kSplitArchiveAt = 8 << 20;
+inline constexpr int64_t kArchivePartMin = 2 << 20;
+// How many parts an archive of `length` bytes goes up in over `connections`.
+int archive_parts(int64_t length, int connections);
 
 class ArchiveUpload {
  public:
@@ -58,6 +69,8 @@ class ArchiveUpload {
   bool put_script();
   bool owner_test();
   bool put_archive();
+  bool put_parts(int parts);
+  bool join_parts(int parts);
   bool list_matches();
   Outcome unpack();
   // One batch's entries into the journal, as reported.
@@ -78,6 +91,11 @@ class ArchiveUpload {
   int64_t unpacked_ = 0;  // entries the script has written
   std::size_t script_entry_ = 0, archive_entry_ = 0;
   bool script_up_ = false, archive_up_ = false, archive_journaled_ = false, probe_left_ = false;
+  struct Part {
+    std::size_t entry = 0;  // in the creation journal
+    bool journaled = false;
+  };
+  std::vector<Part> parts_;
 };
 
 }  // namespace tv

@@ -97,6 +97,9 @@ std::string unpack_archive_name(const std::string& token, bool zip) {
   return "tarvolo-files-" + token + (zip ? ".zip" : ".tar.gz");
 }
 std::string unpack_probe_name(const std::string& token) { return "tarvolo-owner-" + token + ".txt"; }
+std::string unpack_part_name(const std::string& token, bool zip, int index) {
+  return unpack_archive_name(token, zip) + ".part" + std::to_string(index);
+}
 
 std::string unpack_script_text(const std::string& token, bool zip) {
   std::string text = kUnpackScriptTemplate;

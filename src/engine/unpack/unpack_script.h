@@ -20,6 +20,8 @@ std::string new_unpack_token();
 std::string unpack_script_name(const std::string& token);
 std::string unpack_archive_name(const std::string& token, bool zip = false);
 std::string unpack_probe_name(const std::string& token);
+// Part `index` of an archive sent in parts: the archive's name + ".part<index>".
+std::string unpack_part_name(const std::string& token, bool zip, int index);
 // The script's PHP text for this token and archive form.
 std::string unpack_script_text(const std::string& token, bool zip = false);
 

@@ -9,6 +9,9 @@
 //                            files PHP writes the FTP account's?); answers "OK" when PHP reads
 //                            the archive's form (zlib), else "ERR"
 //   ?token=T&step=unprobe    deletes that file again
+//   ?token=T&step=join&parts=N
+//                            joins the archive sent in N parts (its name + ".part0" ...) into
+//                            the archive, then removes the parts; answers "OK <bytes>"
 //   ?token=T&step=list       reads the whole archive and writes nothing
 //   ?token=T&step=unpack&from=N&max=K[&at=A][&perms=server]
 //                            unpacks entries N, N+1, ... (at most K, and fewer when it has run
@@ -48,6 +51,40 @@ if ($step === 'probe' || $step === 'unprobe') {
     } else {
         echo "OK\n";
     }
+    return;
+}
+if ($step === 'join') {
+    $parts = isset($_GET['parts']) ? (int)$_GET['parts'] : 0;
+    if ($parts < 1 || $parts > 64) {
+        http_response_code(400);
+        echo "ERR parts\n";
+        return;
+    }
+    @set_time_limit(0);
+    // Whole or not at all: the parts stay until the joined archive has its name.
+    $temp = $tv_archive . '.joining';
+    $tv_temp = $temp;
+    $out = @fopen($temp, 'xb');
+    if ($out === false) tv_fail('cannot write the archive');
+    $bytes = 0;
+    for ($i = 0; $i < $parts; $i++) {
+        $part = $tv_archive . '.part' . $i;
+        if (!is_file($part) || is_link($part) || ($in = @fopen($part, 'rb')) === false) {
+            fclose($out);
+            tv_fail('no part ' . $i);
+        }
+        $copied = stream_copy_to_stream($in, $out);
+        fclose($in);
+        if ($copied === false || $copied !== filesize($part)) {
+            fclose($out);
+            tv_fail('cannot write the archive');
+        }
+        $bytes += $copied;
+    }
+    if (!fclose($out) || is_link($tv_archive) || !@rename($temp, $tv_archive)) tv_fail('cannot write the archive');
+    $tv_temp = null;
+    for ($i = 0; $i < $parts; $i++) @unlink($tv_archive . '.part' . $i);
+    echo 'OK ' . $bytes . "\n";
     return;
 }
 if ($step !== 'list' && $step !== 'unpack') {
