@@ -96,6 +96,12 @@ class TarvoloInstallSftp : public ::testing::Test {
 // Where PHP runs as the SFTP account, the package asking for it goes up as one archive that our
 // script unpacks: the same tree, and nothing of the script left.
 TEST_F(TarvoloInstallSftp, OneArchiveUnpackedByPhpRunningAsTheAccount) {
+  // The package's helper scripts run the source tree's tests/fixtures/php, which the account
+  // cannot read in a checkout below a folder only root may enter.
+  ChildProcess reach({"/usr/sbin/runuser", "-u", server->user(), "--", "/usr/bin/test", "-r",
+                      fixture_path("php/helper.php")});
+  if (reach.wait(std::chrono::seconds(30)) != 0)
+    GTEST_SKIP() << server->user() << " cannot read " << fixture_path("php/helper.php");
   PhpServerOptions as_account;
   as_account.user = server->user();
   web = std::make_unique<PhpServer>(server->root(), as_account);
