@@ -44,12 +44,13 @@ class TarvoloInstallSftp : public ::testing::Test {
   }
   std::vector<std::string> install_args(const Package& pkg, const std::vector<std::string>& more) {
     std::vector<std::string> args{pkg.installer(), "--protocol", "sftp", "--ftp-host", "127.0.0.1",
-                                  "--ftp-port", std::to_string(server->port()), "--ftp-user",
+                                  "--ftp-port", std::to_string(port ? port : server->port()), "--ftp-user",
                                   server->user(), "--ftp-dir", "www", "--http-url", web->url("www/"),
                                   "--log-dir", logs.path(), "--yes"};
     args.insert(args.end(), more.begin(), more.end());
     return args;
   }
+  int port = 0;  // where the runs connect, when not to the server itself
   // Every file the runs left behind: logs, records, state.
   std::string everything_written() const {
     std::string all;
@@ -282,6 +283,29 @@ TEST_F(TarvoloInstallSftp, DroppedSessionsAreReopened) {
   ASSERT_EQ(r.status, 0) << r.out << r.err << read_logs(logs.path());
   expect_installed(pkg, www);
   EXPECT_TRUE(work_folders(www + "/app").empty());
+}
+
+// A host that admits three connections at once and resets any more (a firewall's limit per
+// address): the upload goes on with fewer connections, as over FTP.
+TEST_F(TarvoloInstallSftp, RefusedConnectionsFallBackToFewer) {
+  TempDir relay_dir("tarvolo-connlimit");
+  ChildProcess::Options o;
+  o.capture_stdout = true;
+  ChildProcess relay({"/usr/bin/python3", fixture_path("connlimit.py"), "--target-port",
+                      std::to_string(server->port()), "--max", "3", "--log", relay_dir.file("refused.log")},
+                     o);
+  std::string line;
+  ASSERT_TRUE(relay.read_line(line, std::chrono::seconds(20)) && line.rfind("PORT ", 0) == 0) << line;
+  port = std::stoi(line.substr(5));
+  Package pkg(12, 5000, false);
+  const RunResult r = install(pkg, {"--trust-host-key", server->fingerprint()});
+  ASSERT_EQ(r.status, 0) << r.out << r.err << read_logs(logs.path());
+  expect_installed(pkg, server->root() + "/www");
+  EXPECT_FALSE(relay_dir.read("refused.log").empty());
+  const std::string log = read_logs(logs.path());
+  EXPECT_NE(log.find("Too many FTP connections (5)... silently dropping to 2 connections"), std::string::npos)
+      << log;
+  EXPECT_TRUE(work_folders(server->root() + "/www/app").empty());
 }
 
 // A run killed during the upload is completed by the next one, which finds what the first
