@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -79,18 +81,25 @@ int upload_child(const std::string& tgz, bool sftp, int port, const std::string&
   reader->OpenSection(tgz, 0, length);
   pool.SetReader(reader.get());
   // As the actions page does: after the first 5 seconds, the measured rate once a second.
-  std::atomic<bool> done{false};
+  // Woken at the end, so that the child's time (the one reported) holds no wait of its own.
+  std::mutex done_lock;
+  std::condition_variable done_changed;
+  bool done = false;
   std::thread hints([&] {
-    for (int second = 1; !done.load(); ++second) {
-      for (int i = 0; i < 10 && !done.load(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::unique_lock<std::mutex> hold(done_lock);
+    for (int second = 1;; ++second) {
+      if (done_changed.wait_for(hold, std::chrono::seconds(1), [&] { return done; })) return;
       const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
       if (second >= 5) pool.SetThrottle(static_cast<int>(progress.bytes_uploaded / 1024 / elapsed));
     }
   });
   const bool ok = pool.RunUpload(5, tv::make_snapshot(s, "", ""), false);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  done = true;
+  {
+    std::lock_guard<std::mutex> hold(done_lock);
+    done = true;
+  }
+  done_changed.notify_one();
   hints.join();
   reader->CloseSection();
   std::printf("%.3f %ld %d\n", seconds, peak_rss_kb(), ok ? 1 : 0);

@@ -211,22 +211,13 @@ void use_system_roots(CURL* h) {
 // The handle is driven here rather than by curl_easy_perform, whose wait sleeps a whole second
 // whenever the library has neither a socket nor a timer to wait on. 7.88 is in that state
 // after an EPSV reply that arrived at once (the data connection's socket does not exist yet),
-// which on a quick server cost a second per file.
-// SFTP is in that state too between most of its steps (the SSH library said nothing about what
-// it waits for), and then mostly has more to do at once: a few turns go by without waiting
-// before the short wait, which ends early when the server's answer arrives on the connection.
-// (Measured in bench/sftp; FTP keeps the plain wait, its idle state is once per file.)
+// which on a quick server cost a second per file. Over SFTP it always names the socket.
 constexpr int kIdleWaitMs = 1;
-constexpr int kIdleTurns = 64;
 constexpr int kLongestWaitMs = 1000;
 
 CURLcode drive(CURLM* multi, CURL* easy) {
     if (curl_multi_add_handle(multi, easy) != CURLM_OK) return CURLE_FAILED_INIT;
     CURLcode result = CURLE_OK;
-    int idle_turns = 0;
-    char* scheme = nullptr;
-    const bool sftp = curl_easy_getinfo(easy, CURLINFO_SCHEME, &scheme) == CURLE_OK && scheme &&
-                      strcasecmp(scheme, "sftp") == 0;
     for (;;) {
         int running = 0;
         if (curl_multi_perform(multi, &running) != CURLM_OK) {
@@ -242,25 +233,9 @@ CURLcode drive(CURLM* multi, CURL* easy) {
         FD_ZERO(&e);
         int max_fd = -1;
         curl_multi_fdset(multi, &r, &w, &e, &max_fd);
-        curl_waitfd answer{};
-        unsigned answer_fds = 0;
-        if (max_fd < 0 && !sftp) {
-            if (wait < 0 || wait > kIdleWaitMs) wait = kIdleWaitMs;
-        } else if (max_fd < 0) {
-            if (++idle_turns <= kIdleTurns) continue;
-            idle_turns = 0;
-            if (wait < 0 || wait > kIdleWaitMs) wait = kIdleWaitMs;
-            curl_socket_t socket = CURL_SOCKET_BAD;
-            if (curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK && socket != CURL_SOCKET_BAD) {
-                answer.fd = socket;
-                answer.events = CURL_WAIT_POLLIN;
-                answer_fds = 1;
-            }
-        } else {
-            idle_turns = 0;
-        }
+        if (max_fd < 0 && (wait < 0 || wait > kIdleWaitMs)) wait = kIdleWaitMs;
         if (wait < 0 || wait > kLongestWaitMs) wait = kLongestWaitMs;
-        if (wait > 0) curl_multi_poll(multi, answer_fds ? &answer : nullptr, answer_fds, int(wait), nullptr);
+        if (wait > 0) curl_multi_poll(multi, nullptr, 0, int(wait), nullptr);
     }
     int left = 0;
     while (CURLMsg* m = curl_multi_info_read(multi, &left))

@@ -342,8 +342,13 @@ void UploadPool::report_error(TransferResult result, const std::string& text) {
 }
 
 void UploadPool::pass_pause_gate() {
-  pause_gate_.acquire();
-  pause_gate_.release();
+  // Passed on every progress report of every connection: the gate's own acquire and release
+  // (a system call each) only while a pause is on. A thread that passes just as the pause
+  // begins is one step ahead, as when it passed the gate a moment earlier.
+  if (paused_.load()) {
+    pause_gate_.acquire();
+    pause_gate_.release();
+  }
   if (setup_.control && !setup_.control->keep_going()) stop_all(true);
 }
 
