@@ -2,6 +2,7 @@
 #include "support/file_access.h"
 #include "support/wait.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -57,7 +58,10 @@ std::string SshdServer::unavailable_reason() {
     return why;
 }
 
-SshdServer::SshdServer() : work_("tarvolo-sshd") {
+// Under wine the usual temporary folder is inside the prefix, below the checkout, which the
+// server's user may not be allowed to enter: the Windows stage names one it can.
+SshdServer::SshdServer()
+    : work_("tarvolo-sshd", std::getenv("TARVOLO_TEST_SSHD_DIR") ? std::getenv("TARVOLO_TEST_SSHD_DIR") : "") {
     const std::string why = unavailable_reason();
     if (!why.empty()) throw std::runtime_error(why);
     root_ = work_.file("root");

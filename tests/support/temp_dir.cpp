@@ -10,9 +10,11 @@
 
 namespace tvtest {
 
-TempDir::TempDir(const std::string& prefix) {
+TempDir::TempDir(const std::string& prefix) : TempDir(prefix, "") {}
+
+TempDir::TempDir(const std::string& prefix, const std::string& in) {
     // $TMPDIR (else /tmp) on POSIX, the user's temporary folder on Windows; private to the user.
-    const std::string base = tv::temp_folder();
+    const std::string base = in.empty() ? tv::temp_folder() : in;
     path_ = tv::make_unique_folder(base, prefix + "-");
     if (path_.empty()) throw std::runtime_error("cannot make a folder " + prefix + "-* in " + base);
 }

@@ -8,6 +8,8 @@ namespace tvtest {
 class TempDir {
 public:
     explicit TempDir(const std::string& prefix = "tarvolo-test");
+    // The same inside `base` instead (the usual place when it is empty).
+    TempDir(const std::string& prefix, const std::string& base);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
