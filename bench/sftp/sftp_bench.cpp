@@ -43,6 +43,13 @@ class QuietProgress : public tv::PoolProgress {
   }
 };
 
+// Processor time (user and system) of the waited-for children and their own children so far.
+double children_cpu_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 long peak_rss_kb() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -148,6 +155,7 @@ bool same_tree(const fs::path& a, const fs::path& b) {
 
 struct Figures {
   double seconds = 0;
+  double cpu_seconds = 0;  // of the client: our pool's process, or lftp with its ssh processes
   long peak_kb = 0;
   int logins = 0;  // SSH connections the server accepted
   bool identical = false;
@@ -163,12 +171,14 @@ Figures pool_run(const std::string& self, const std::string& tgz, bool sftp, int
                  const std::string& password, const std::string& fingerprint, const std::string& log) {
   setenv("BENCH_PASSWORD", password.c_str(), 1);
   const auto start = Clock::now();
+  const double cpu_before = children_cpu_seconds();
   const std::string out = run_capture("'" + self + "' upload '" + tgz + "' " + (sftp ? "sftp " : "ftp ") +
                                       std::to_string(port) + " '" + user + "' '" +
                                       (fingerprint.empty() ? "-" : fingerprint) + "' '" + log + "'");
   unsetenv("BENCH_PASSWORD");
   Figures f;
   f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  f.cpu_seconds = children_cpu_seconds() - cpu_before;
   double inner = 0;
   int ok = 0;
   std::sscanf(out.c_str(), "%lf %ld %d", &inner, &f.peak_kb, &ok);
@@ -177,7 +187,7 @@ Figures pool_run(const std::string& self, const std::string& tgz, bool sftp, int
 }
 
 void print(const char* name, const Figures& f, double base, bool ssh) {
-  std::printf("%-30s %8.2f s  %5.2fx", name, f.seconds, f.seconds / base);
+  std::printf("%-30s %8.2f s  %5.2fx  CPU %5.2f s", name, f.seconds, f.seconds / base, f.cpu_seconds);
   if (ssh) std::printf("  %2d SSH connections", f.logins);
   if (f.peak_kb) std::printf("  peak %5.1f MB", f.peak_kb / 1024.0);
   std::printf("  %s\n", f.identical ? "identical" : "DIFFERENT");
@@ -226,8 +236,10 @@ int main(int argc, char** argv) {
                             (tree / "app").string() + "' pkg; quit\" sftp://127.0.0.1:" +
                             std::to_string(ssh.port()) + " >/dev/null 2>&1";
     const auto start = Clock::now();
+    const double cpu_before = children_cpu_seconds();
     const int rc = std::system(cmd.c_str());
     lftp.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    lftp.cpu_seconds = children_cpu_seconds() - cpu_before;
     lftp.logins = count(ssh.log_text(), "Accepted password");
     lftp.identical = rc == 0 && same_tree(tree / "app", fs::path(ssh.root()) / "pkg");
   }

@@ -174,6 +174,12 @@ bool is_ftp_url(const std::string& url) {
 // their acknowledgements only then, so a bigger buffer keeps more of a file on the way.
 constexpr long kSftpUploadBuffer = 512L * 1024;
 
+// The library runs an SFTP request's last steps (the file's close, the commands after it) in a
+// loop of its own that waits on the socket only as long as the request's time limit leaves, and
+// without a limit it does not wait at all: it spun about 160 times per file on the close's
+// answer. A limit far beyond any real transfer makes it wait; a request never nears it.
+constexpr long kSftpRequestLimitSeconds = 7L * 24 * 3600;
+
 bool is_sftp_url(const std::string& url) {
     return url.size() >= 7 && strncasecmp(url.c_str(), "sftp://", 7) == 0;
 }
@@ -305,6 +311,7 @@ void CFTPClient::Call::common(const std::string& target, bool upload, bool carri
         server = sftp_server_of_url(url);
         curl_easy_setopt(h, CURLOPT_SSH_HOSTKEYFUNCTION, &ClientCallbacks::host_key);
         curl_easy_setopt(h, CURLOPT_SSH_HOSTKEYDATA, &server);
+        curl_easy_setopt(h, CURLOPT_TIMEOUT, kSftpRequestLimitSeconds);
         if (upload) curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, kSftpUploadBuffer);
         const auto key = ssh_login_key(server);
         login_key = key.has_value();
