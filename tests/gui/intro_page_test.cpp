@@ -109,6 +109,34 @@ TEST(IntroPage, PreviousInstallationsWithTheirStages) {
   EXPECT_TRUE(screenshot(&rig.wizard(), "02-intro-previous"));
 }
 
+// A long folder must not push the other columns out of sight: the list shows all four, the
+// folder's column giving way down to its header's width, its text shortened in the middle.
+TEST(IntroPage, LongFolderLeavesEveryColumnInSight) {
+  TestHome home;
+  const std::string installer = build_sample(home.dir().path());
+  const std::string deep = "/home/someone/Documents/Customers/Example Company Ltd/Websites/production";
+  add_record(installer, local(deep), steps(true, true, true), "1.2");
+  add_record(installer, remote("ftp.example.com", "www"), steps(true, true, false), "1.1");
+  WizardRig rig(installer);
+  wxListCtrl* list = rig.page<WizardPage_Intro>(PageId::intro)->list();
+  ASSERT_EQ(list->GetItemCount(), 2);
+  drain();
+  int total = 0;
+  for (int c = 0; c < 4; ++c) total += list->GetColumnWidth(c);
+  EXPECT_LE(total, list->GetClientSize().x) << "a column is out of sight";
+  const long r = row_of(list, "www/guestbook");
+  for (int c : {0, 2, 3})
+    EXPECT_GE(list->GetColumnWidth(c), list->GetTextExtent(list->GetItemText(r, c)).x) << c;
+  EXPECT_GE(list->GetColumnWidth(1), list->GetTextExtent("Directory").x);
+  const long l = 1 - r;
+  const std::string shown = cell(list, l, 1);
+  EXPECT_LT(shown.size(), deep.size());
+  EXPECT_EQ(shown.substr(0, 5), "/home");
+  EXPECT_EQ(shown.substr(shown.size() - 4), "book") << shown;
+  EXPECT_LE(list->GetTextExtent(list->GetItemText(l, 1)).x, list->GetColumnWidth(1)) << shown;
+  EXPECT_TRUE(screenshot(&rig.wizard(), "02a-intro-long-folder"));
+}
+
 TEST(IntroPage, OnlyFinishedInstallationsOfferConfigureButNotContinue) {
   TestHome home;
   const std::string installer = build_sample(home.dir().path());

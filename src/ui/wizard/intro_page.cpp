@@ -1,6 +1,7 @@
 #include "ui/wizard/intro_page.h"
 
 #include <wx/button.h>
+#include <wx/dcclient.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
@@ -72,6 +73,10 @@ WizardPage_Intro::WizardPage_Intro(MyWizard* wizard)
   list_->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { on_choice(); });
   list_->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { on_choice(); });
   list_->Bind(wxEVT_LIST_KEY_DOWN, &WizardPage_Intro::on_list_key, this);
+  list_->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    fit_columns();
+    event.Skip();
+  });
   Bind(wxEVT_WIZARD_PAGE_CHANGED, &WizardPage_Intro::on_changed, this);
   Bind(wxEVT_WIZARD_PAGE_CHANGING, &WizardPage_Intro::on_changing, this);
   // With nothing to choose Enter goes on; otherwise the keyboard starts at the choice.
@@ -152,9 +157,13 @@ void WizardPage_Intro::on_list_key(wxListEvent& event) {
 }
 
 void WizardPage_Intro::fill_list() {
+  natural_width_[1] = 0;  // no fitting while the rows go in
   list_->ClearAll();
   const char* headers[] = {"Domain", "Directory", "User", "Version (stage)"};
   for (int c = 0; c < 4; ++c) list_->AppendColumn(ui_text(tr(headers[c])));
+  // While the list is empty, fitting to the header measures the header alone.
+  list_->SetColumnWidth(1, wxLIST_AUTOSIZE_USEHEADER);
+  directory_header_width_ = list_->GetColumnWidth(1);
   long i = 0;
   for (const tv::PreviousInstallation& row : core_.rows()) {
     list_->InsertItem(i, ui_text(row.domain));
@@ -165,19 +174,47 @@ void WizardPage_Intro::fill_list() {
     ++i;
   }
   // Every column as wide as its widest text or its header, so that nothing is cut off, and the
-  // list as wide as its columns (up to a limit; beyond it the list scrolls).
+  // list as wide as its columns up to the page's own width: it must not widen the wizard.
+  int widths[4] = {};
   int total = 0;
   for (int c = 0; c < 4; ++c) {
     list_->SetColumnWidth(c, wxLIST_AUTOSIZE);
     const int contents = list_->GetColumnWidth(c);
     list_->SetColumnWidth(c, wxLIST_AUTOSIZE_USEHEADER);
-    if (contents > list_->GetColumnWidth(c)) list_->SetColumnWidth(c, contents);
-    total += list_->GetColumnWidth(c);
+    widths[c] = std::max(contents, list_->GetColumnWidth(c));
+    total += widths[c];
   }
   const int scrollbar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, list_);
-  list_->SetMinSize(wxSize(std::min(total + scrollbar + FromDIP(4), FromDIP(640)),
+  list_->SetMinSize(wxSize(std::min(total + scrollbar + FromDIP(4), FromDIP(480)),
                            list_->GetMinSize().y));
+  std::copy(std::begin(widths), std::end(widths), natural_width_);
+  fit_columns();
   list_->Refresh();
+}
+
+// A folder too long for the list gives way, so that the user and the stage stay in sight.
+void WizardPage_Intro::fit_columns() {
+  if (natural_width_[1] == 0) return;
+  const bool scrolls = list_->GetItemCount() > list_->GetCountPerPage();
+  const int room =
+      list_->GetClientSize().x - (scrolls ? wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, list_) : 0);
+  if (room <= 0) return;  // not laid out yet
+  int total = 0;
+  for (int width : natural_width_) total += width;
+  int directory = natural_width_[1];
+  if (total > room) directory = std::max(directory_header_width_, directory - (total - room));
+  for (int c = 0; c < 4; ++c) list_->SetColumnWidth(c, c == 1 ? directory : natural_width_[c]);
+  // Shortened in the middle, so that the folder's own name at the end stays readable.
+  const int text_room = directory - FromDIP(12);
+  wxClientDC dc(list_);
+  dc.SetFont(list_->GetFont());
+  for (long i = 0; i < list_->GetItemCount(); ++i) {
+    const wxString whole = ui_text(core_.rows()[static_cast<size_t>(list_->GetItemData(i))].directory);
+    const wxString shown = directory < natural_width_[1]
+                               ? wxControl::Ellipsize(whole, dc, wxELLIPSIZE_MIDDLE, text_room)
+                               : whole;
+    if (list_->GetItemText(i, 1) != shown) list_->SetItem(i, 1, shown);
+  }
 }
 
 void WizardPage_Intro::remove_choice(wxRadioButton*& radio) {

@@ -40,6 +40,7 @@ class WizardPage_Intro : public wxWizardPage {
   void on_choice();
   void on_list_key(wxListEvent& event);
   void fill_list();
+  void fit_columns();
   void remove_choice(wxRadioButton*& radio);
   void update_next();
 
@@ -52,5 +53,8 @@ class WizardPage_Intro : public wxWizardPage {
   wxRadioButton* continue_;
   wxStaticText* list_label_;
   wxListCtrl* list_;
+  // Each column's width for its widest text or header, and the folder column's for its header.
+  int natural_width_[4] = {};
+  int directory_header_width_ = 0;
   bool listed_ = false;
 };
