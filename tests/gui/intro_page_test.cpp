@@ -127,7 +127,8 @@ TEST(IntroPage, LongFolderLeavesEveryColumnInSight) {
   const long r = row_of(list, "www/guestbook");
   for (int c : {0, 2, 3})
     EXPECT_GE(list->GetColumnWidth(c), list->GetTextExtent(list->GetItemText(r, c)).x) << c;
-  EXPECT_GE(list->GetColumnWidth(1), list->GetTextExtent("Directory").x);
+  const char* headers[] = {"Domain", "Directory", "User", "Version (stage)"};
+  for (int c = 0; c < 4; ++c) EXPECT_GE(list->GetColumnWidth(c), list->GetTextExtent(headers[c]).x) << c;
   const long l = 1 - r;
   const std::string shown = cell(list, l, 1);
   EXPECT_LT(shown.size(), deep.size());

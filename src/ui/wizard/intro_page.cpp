@@ -161,9 +161,18 @@ void WizardPage_Intro::fill_list() {
   list_->ClearAll();
   const char* headers[] = {"Domain", "Directory", "User", "Version (stage)"};
   for (int c = 0; c < 4; ++c) list_->AppendColumn(ui_text(tr(headers[c])));
-  // While the list is empty, fitting to the header measures the header alone.
-  list_->SetColumnWidth(1, wxLIST_AUTOSIZE_USEHEADER);
-  directory_header_width_ = list_->GetColumnWidth(1);
+  // The headers' widths are measured while the list is empty (fitting to the header then
+  // measures the header alone) and with a spare column after them: fitted so, the last column
+  // would take whatever room is left, less than its header when the others are wide.
+  list_->AppendColumn(wxString());
+  int header_width[4] = {};
+  for (int c = 0; c < 4; ++c) {
+    list_->SetColumnWidth(c, wxLIST_AUTOSIZE_USEHEADER);
+    // Some header controls draw their text with more margin than the list measures for it.
+    header_width[c] = std::max(list_->GetColumnWidth(c),
+                               list_->GetTextExtent(ui_text(tr(headers[c]))).x + FromDIP(20));
+  }
+  directory_header_width_ = header_width[1];
   long i = 0;
   for (const tv::PreviousInstallation& row : core_.rows()) {
     list_->InsertItem(i, ui_text(row.domain));
@@ -179,11 +188,10 @@ void WizardPage_Intro::fill_list() {
   int total = 0;
   for (int c = 0; c < 4; ++c) {
     list_->SetColumnWidth(c, wxLIST_AUTOSIZE);
-    const int contents = list_->GetColumnWidth(c);
-    list_->SetColumnWidth(c, wxLIST_AUTOSIZE_USEHEADER);
-    widths[c] = std::max(contents, list_->GetColumnWidth(c));
+    widths[c] = std::max(list_->GetColumnWidth(c), header_width[c]);
     total += widths[c];
   }
+  list_->DeleteColumn(4);
   const int scrollbar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, list_);
   list_->SetMinSize(wxSize(std::min(total + scrollbar + FromDIP(4), FromDIP(480)),
                            list_->GetMinSize().y));
