@@ -328,7 +328,9 @@ void CFTPClient::Call::common(const std::string& target, bool upload, bool carri
             curl_easy_setopt(h, CURLOPT_DEBUGDATA, &key_failure);
             curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
         } else {
-            curl_easy_setopt(h, CURLOPT_SSH_AUTH_TYPES, long(CURLSSH_AUTH_PASSWORD));
+            // Servers that check the password through PAM often ask for it only as a
+            // keyboard-interactive question; the library answers that with the password.
+            curl_easy_setopt(h, CURLOPT_SSH_AUTH_TYPES, long(CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD));
         }
     } else if (!ftp) {
         use_system_roots(h);

@@ -60,7 +60,7 @@ std::string SshdServer::unavailable_reason() {
 
 // Under wine the usual temporary folder is inside the prefix, below the checkout, which the
 // server's user may not be allowed to enter: the Windows stage names one it can.
-SshdServer::SshdServer()
+SshdServer::SshdServer(PasswordLogin login)
     : work_("tarvolo-sshd", std::getenv("TARVOLO_TEST_SSHD_DIR") ? std::getenv("TARVOLO_TEST_SSHD_DIR") : "") {
     const std::string why = unavailable_reason();
     if (!why.empty()) throw std::runtime_error(why);
@@ -111,8 +111,11 @@ SshdServer::SshdServer()
         std::ofstream(work_.file("sshd_config"))
             << "Port " << port << "\nListenAddress 127.0.0.1\nHostKey " << server_path(key)
             << "\nPidFile none\nAuthorizedKeysFile " << server_path(work_.file("authorized_keys"))
-            << "\nPubkeyAuthentication yes\nPasswordAuthentication yes\n"
-               "KbdInteractiveAuthentication no\nUsePAM no\nPermitRootLogin no\n"
+            << "\nPubkeyAuthentication yes\n"
+            << (login == PasswordLogin::password
+                    ? "PasswordAuthentication yes\nKbdInteractiveAuthentication no\nUsePAM no\n"
+                    : "PasswordAuthentication no\nKbdInteractiveAuthentication yes\nUsePAM yes\n")
+            << "PermitRootLogin no\n"
                "AllowUsers " << kUser << "\nStrictModes no\nLogLevel VERBOSE\n"
                "ForceCommand internal-sftp -d " << root << "\n"
                "Subsystem sftp internal-sftp -d " << root << "\n";

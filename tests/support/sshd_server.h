@@ -19,7 +19,10 @@ public:
     // why.
     static std::string unavailable_reason();
 
-    SshdServer();
+    // How the server lets the user log in with the password: as "password", or only through
+    // "keyboard-interactive" questions (PAM), as some hosting providers' servers do.
+    enum class PasswordLogin { password, keyboard_interactive };
+    explicit SshdServer(PasswordLogin login = PasswordLogin::password);
     ~SshdServer();
     SshdServer(const SshdServer&) = delete;
     SshdServer& operator=(const SshdServer&) = delete;

@@ -97,6 +97,23 @@ TEST_F(Sftp, WrongPasswordIsALoginFailure) {
     EXPECT_EQ(c.FTPList(url("", "not-" + server->password()), listing, 20, false).number(), 67);
 }
 
+// A server that asks for the password only through keyboard-interactive questions gets it
+// there; a wrong one is still a refused login.
+TEST_F(Sftp, KeyboardInteractiveServerGetsThePassword) {
+    server.reset();
+    server = std::make_unique<SshdServer>(SshdServer::PasswordLogin::keyboard_interactive);
+    key = "127.0.0.1:" + std::to_string(server->port());
+    tv::trust_host_key(key, server->fingerprint());
+    CFTPClient c;
+    std::string listing;
+    const tv::TransferResult wrong = c.FTPList(url("", "not-" + server->password()), listing, 20, false);
+    EXPECT_EQ(wrong.number(), 67) << server->log_text();
+    EXPECT_EQ(tv::FTPErrorText(wrong), "FTP password incorrect.");
+    EXPECT_EQ(c.PutData(url("kbd.txt"), "typed", 5, false).number(), 0) << c.GetLastCurlError() << server->log_text();
+    EXPECT_EQ(tvtest::TempDir::read_file(server->root() + "/kbd.txt"), "typed");
+    EXPECT_EQ(log_count("Accepted keyboard-interactive"), 1) << server->log_text();
+}
+
 // With a key set for the server, kept and single-shot connections log in with it, the one behind
 // a passphrase too, and no password is ever tried.
 TEST_F(Sftp, KeyLogins) {
