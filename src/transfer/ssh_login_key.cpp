@@ -1,5 +1,8 @@
 #include "transfer/ssh_login_key.h"
 
+#include <curl/curl.h>
+
+#include <cstdio>
 #include <map>
 #include <mutex>
 
@@ -20,7 +23,76 @@ KeyState& state() {
     return s;
 }
 
+// The bytes of base64 text; characters outside the alphabet (line ends) are skipped.
+std::string base64_decoded(std::string_view text) {
+    std::string out;
+    unsigned bits = 0;
+    int count = 0;
+    for (const char ch : text) {
+        int v = -1;
+        if (ch >= 'A' && ch <= 'Z') v = ch - 'A';
+        else if (ch >= 'a' && ch <= 'z') v = ch - 'a' + 26;
+        else if (ch >= '0' && ch <= '9') v = ch - '0' + 52;
+        else if (ch == '+') v = 62;
+        else if (ch == '/') v = 63;
+        else if (ch == '=') break;
+        if (v < 0) continue;
+        bits = (bits << 6) | unsigned(v);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out.push_back(char((bits >> count) & 0xFF));
+        }
+    }
+    return out;
+}
+
+// Reads one SSH string (32-bit length, then the bytes) at `at`; false when the data ends first.
+bool read_ssh_string(const std::string& data, std::size_t& at, std::string& out) {
+    if (data.size() < at + 4) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(data.data() + at);
+    const std::size_t length = (std::size_t(p[0]) << 24) | (std::size_t(p[1]) << 16) | (std::size_t(p[2]) << 8) | p[3];
+    at += 4;
+    if (data.size() - at < length) return false;
+    out = data.substr(at, length);
+    at += length;
+    return true;
+}
+
+// libssh2 signs RSA logins with SHA-2 from 1.11 on.
+bool ssh_library_signs_rsa_with_sha2() {
+    const curl_version_info_data* v = curl_version_info(CURLVERSION_NOW);
+    int major = 0, minor = 0;
+    if (!v || !v->libssh_version || std::sscanf(v->libssh_version, "libssh2/%d.%d", &major, &minor) != 2)
+        return false;
+    return major > 1 || (major == 1 && minor >= 11);
+}
+
 }  // namespace
+
+bool ssh_key_is_rsa(const std::string& file) {
+    std::string text;
+    const auto size = file_size(file);
+    if (!size || *size > (1u << 20) || !read_whole_file(file, text)) return false;
+    if (text.find("-----BEGIN RSA PRIVATE KEY-----") != std::string::npos) return true;
+    static const std::string kBegin = "-----BEGIN OPENSSH PRIVATE KEY-----";
+    const auto begin = text.find(kBegin);
+    const auto end = text.find("-----END OPENSSH PRIVATE KEY-----");
+    if (begin == std::string::npos || end == std::string::npos || end < begin) return false;
+    // "openssh-key-v1\0", cipher, key derivation and its options, the number of keys, then the
+    // first public key, whose first string is its type.
+    const std::string data = base64_decoded(std::string_view(text).substr(begin + kBegin.size(), end - begin - kBegin.size()));
+    static const std::string kMagic("openssh-key-v1\0", 15);
+    if (data.compare(0, kMagic.size(), kMagic) != 0) return false;
+    std::size_t at = kMagic.size();
+    std::string field;
+    for (int i = 0; i < 3; ++i)
+        if (!read_ssh_string(data, at, field)) return false;
+    at += 4;
+    std::string public_key, type;
+    std::size_t in_key = 0;
+    return read_ssh_string(data, at, public_key) && read_ssh_string(public_key, in_key, type) && type == "ssh-rsa";
+}
 
 void use_ssh_login_key(const std::string& server, const std::string& file, const std::string& passphrase) {
     std::lock_guard<std::mutex> g(state().lock);
@@ -71,8 +143,15 @@ std::string key_login_message(const KeyLoginProblem& p) {
                            "private key in OpenSSH format: ") + p.file;
     case KeyLoginFailure::not_accepted: break;
     }
-    return transfer_tr("The SFTP server did not accept the login with the SSH key ") + p.file +
-           transfer_tr(" (is its public key in the account's authorized keys?)");
+    std::string text = transfer_tr("The SFTP server did not accept the login with the SSH key ") + p.file +
+                       transfer_tr(" (is its public key in the account's authorized keys?)");
+    // The SSH library of this build signs an RSA key's login with SHA-1 only, which servers
+    // refuse by default since OpenSSH 8.8, whether or not the key is authorized.
+    if (ssh_key_is_rsa(p.file) && !ssh_library_signs_rsa_with_sha2())
+        text += transfer_tr(" It is an RSA key, whose login this installer can sign only with SHA-1, which "
+                            "current SSH servers refuse: an Ed25519 or ECDSA key, or the password, works with "
+                            "them.");
+    return text;
 }
 
 std::string ssh_key_file_problem(const std::string& file) {

@@ -26,6 +26,8 @@ enum class KeyLoginFailure {
     unusable,       // a wrong passphrase, or not a private key the library reads
     not_accepted,   // the server does not take this key for the user
 };
+// Whether the file holds an RSA key (told by its unencrypted public part; no passphrase needed).
+bool ssh_key_is_rsa(const std::string& file);
 // Called by the client when a key login was refused; `library_text` is the library's reason.
 void note_key_login_failure(const std::string& server, const std::string& library_text);
 struct KeyLoginProblem {

@@ -136,6 +136,14 @@ SshdServer::SshdServer(PasswordLogin login)
     if (port_ == 0) throw std::runtime_error("sshd did not start: " + log_text());
 }
 
+std::string SshdServer::make_accepted_key(const std::string& type) {
+    const std::string file = work_.file("user_key_" + type);
+    if (run({"/usr/bin/ssh-keygen", "-q", "-t", type, "-N", "", "-C", "tarvolo-test", "-f", file}) != 0)
+        throw std::runtime_error("ssh-keygen made no " + type + " key");
+    work_.write("authorized_keys", work_.read("authorized_keys") + work_.read("user_key_" + type + ".pub"));
+    return file;
+}
+
 SshdServer::~SshdServer() {
     if (process_) process_->stop();
 }

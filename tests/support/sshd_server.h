@@ -39,6 +39,9 @@ public:
     const std::string& key_passphrase() const { return key_passphrase_; }
     // A private key the server does not accept.
     const std::string& foreign_key_file() const { return foreign_key_file_; }
+    // A new private key without passphrase of this type (as ssh-keygen -t names it, "rsa",
+    // "ecdsa"), whose public half the server then accepts for the user.
+    std::string make_accepted_key(const std::string& type);
     // "sftp://host:port/~/": the user's session folder, root().
     std::string url() const;
     // The server's own log (for failure messages and to see what a client sent).

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "support/child_process.h"
 #include "support/file_access.h"
 #include "support/sshd_server.h"
 #include "support/temp_dir.h"
@@ -119,7 +120,8 @@ TEST_F(Sftp, KeyboardInteractiveServerGetsThePassword) {
 TEST_F(Sftp, KeyLogins) {
     tv::trust_host_key(key, server->fingerprint());
     const std::pair<std::string, std::string> keys[] = {{server->key_file(), ""},
-                                                        {server->protected_key_file(), server->key_passphrase()}};
+                                                        {server->protected_key_file(), server->key_passphrase()},
+                                                        {server->make_accepted_key("ecdsa"), ""}};
     int logins = 0;
     for (const auto& [file, passphrase] : keys) {
         SCOPED_TRACE(file);
@@ -160,6 +162,9 @@ TEST_F(Sftp, RefusedKeysSayWhy) {
         {"missing file", server->root() + "/no-such-key", "", KeyLoginFailure::unreadable, "cannot be read"},
         {"not a key", server->key_file() + ".pub", "", KeyLoginFailure::unusable, "not a private key"},
         {"not accepted", server->foreign_key_file(), "", KeyLoginFailure::not_accepted, "did not accept"},
+        // The library signs an RSA login with SHA-1, which the server refuses though the key is
+        // authorized: the message says so.
+        {"RSA", server->make_accepted_key("rsa"), "", KeyLoginFailure::not_accepted, "It is an RSA key"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,6 +180,7 @@ TEST_F(Sftp, RefusedKeysSayWhy) {
         EXPECT_EQ(problem->file, c.file);
         const std::string text = tv::FTPErrorText(r);
         EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        EXPECT_EQ(text.find("RSA key") != std::string::npos, std::string(c.name) == "RSA") << text;
         EXPECT_NE(text.find(c.file), std::string::npos) << text;
         EXPECT_EQ(text.find(server->key_passphrase()), std::string::npos) << text;
     }
@@ -247,6 +253,38 @@ TEST(SftpFingerprints, TypedFormsAndServers) {
     EXPECT_EQ(tv::sftp_server_of_url("SFTP://u@host:2222/x"), "host:2222");
     EXPECT_EQ(tv::sftp_server_of_url("sftp://[::1]:2200/"), "[::1]:2200");
     EXPECT_EQ(tv::sftp_server_of_url("ftp://host/"), "");
+}
+
+// The RSA test reads the key's unencrypted public part: a passphrase does not hide the type.
+TEST(SshKeyKinds, RsaToldFromTheFile) {
+    tvtest::TempDir dir("key-kinds");
+    const struct {
+        const char* name;
+        std::vector<std::string> keygen;  // ssh-keygen's options; none: the file is written as is
+        bool rsa;
+    } cases[] = {
+        {"rsa", {"-t", "rsa", "-N", ""}, true},
+        {"rsa-protected", {"-t", "rsa", "-N", "secret phrase"}, true},
+        {"rsa-pem", {"-t", "rsa", "-m", "PEM", "-N", ""}, true},
+        {"ed25519", {"-t", "ed25519", "-N", ""}, false},
+        {"ecdsa-protected", {"-t", "ecdsa", "-N", "secret phrase"}, false},
+        {"cut", {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.file(c.name);
+        if (c.keygen.empty()) {
+            dir.write(c.name, "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAABG5v\n"
+                              "-----END OPENSSH PRIVATE KEY-----\n");
+        } else {
+            std::vector<std::string> argv{"/usr/bin/ssh-keygen", "-q", "-f", file};
+            argv.insert(argv.end(), c.keygen.begin(), c.keygen.end());
+            tvtest::ChildProcess p(argv);
+            ASSERT_EQ(p.wait(std::chrono::seconds(60)), 0);
+        }
+        EXPECT_EQ(tv::ssh_key_is_rsa(file), c.rsa);
+    }
+    EXPECT_FALSE(tv::ssh_key_is_rsa(dir.file("none")));
 }
 
 }  // namespace
