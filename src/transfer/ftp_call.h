@@ -44,6 +44,8 @@ struct CFTPClient::Call {
     // An SFTP request that logs in with a key, and the library's reason when the key is refused.
     bool login_key = false;
     std::string key_failure;
+    // The library's own text of an SFTP request's failure (why a session could not be set up).
+    char library_error[CURL_ERROR_SIZE] = {};
     // This request stores a file and may name it whole when the client allows it.
     bool file_path_in_command = false;
 };

@@ -312,6 +312,8 @@ void CFTPClient::Call::common(const std::string& target, bool upload, bool carri
         curl_easy_setopt(h, CURLOPT_SSH_HOSTKEYFUNCTION, &ClientCallbacks::host_key);
         curl_easy_setopt(h, CURLOPT_SSH_HOSTKEYDATA, &server);
         curl_easy_setopt(h, CURLOPT_TIMEOUT, kSftpRequestLimitSeconds);
+        library_error[0] = '\0';
+        curl_easy_setopt(h, CURLOPT_ERRORBUFFER, library_error);
         if (upload) curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, kSftpUploadBuffer);
         const auto key = ssh_login_key(server);
         login_key = key.has_value();
@@ -447,6 +449,7 @@ void CFTPClient::Call::progress_to(CTransferListener* listener) {
 int CFTPClient::Call::perform() {
     if (reply) reply->user_sent = false;
     int r = after_tls(drive(multi, h));
+    if (r == CURLE_FAILED_INIT && is_sftp_url(url)) note_ssh_setup_failure(library_error);
     if (r == CURLE_LOGIN_DENIED) {
         if (login_key)
             note_key_login_failure(server, key_failure);

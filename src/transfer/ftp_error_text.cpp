@@ -2,6 +2,7 @@
 
 #include "platform/translate.h"
 #include "transfer/ftp_security.h"
+#include "transfer/ssh_host_keys.h"
 #include "transfer/ssh_login_key.h"
 
 namespace tv {
@@ -30,6 +31,8 @@ std::string FTPErrorText(TransferResult result) {
                   "requires it.\n") +
                tr("Choose another connection security setting, or ask your hosting provider "
                   "to enable FTP over TLS.");
+    if (result.session_setup_failed())
+        if (const auto why = last_ssh_setup_failure()) return ssh_setup_failure_message(*why);
     if (result.certificate_refused()) {
         std::string text = tr("The FTP server's certificate could not be verified.\n");
         if (auto info = last_rejected_certificate()) text += certificate_description(*info);

@@ -9,6 +9,8 @@
 #include <map>
 #include <mutex>
 
+#include "transfer/ftp_error_text.h"
+
 namespace tv {
 
 namespace {
@@ -24,6 +26,11 @@ std::map<std::string, std::string>& trusted() {
 std::map<std::string, HostKeyInfo>& rejected() {
     static std::map<std::string, HostKeyInfo> keys;
     return keys;
+}
+
+std::optional<SshSetupFailure>& setup_failure() {
+    static std::optional<SshSetupFailure> failure;
+    return failure;
 }
 
 std::string type_name(int type) {
@@ -113,10 +120,44 @@ std::optional<HostKeyInfo> rejected_host_key(const std::string& server) {
     return it->second;
 }
 
+void note_ssh_setup_failure(const std::string& library_text) {
+    // The library's texts (libcurl over libssh2): the session's handshake and its error number
+    // (-5: the key exchange failed), or the SFTP subsystem's start.
+    SshSetupFailure failure = SshSetupFailure::broken_off;
+    if (library_text.find("Failure initializing sftp session") != std::string::npos)
+        failure = SshSetupFailure::no_sftp;
+    else if (library_text.find("Failure establishing ssh session: -5,") != std::string::npos)
+        failure = SshSetupFailure::no_common_method;
+    std::lock_guard<std::mutex> guard(lock());
+    setup_failure() = failure;
+}
+
+std::optional<SshSetupFailure> last_ssh_setup_failure() {
+    std::lock_guard<std::mutex> guard(lock());
+    return setup_failure();
+}
+
+std::string ssh_setup_failure_message(SshSetupFailure failure) {
+    switch (failure) {
+    case SshSetupFailure::no_common_method:
+        return transfer_tr("The SFTP server and this installer have no method of encryption or host key in "
+                           "common, so no secure connection could be made.\n") +
+               transfer_tr("A server whose only host key is RSA is one such case. Ask your hosting provider, "
+                           "or install over FTP with TLS.");
+    case SshSetupFailure::no_sftp:
+        return transfer_tr("The server accepted the login but offers no SFTP to this account.\n") +
+               transfer_tr("Ask your hosting provider to enable SFTP, or install over FTP.");
+    case SshSetupFailure::broken_off: break;
+    }
+    return transfer_tr("The SFTP server ended the connection while it was being set up.\n") +
+           transfer_tr("It may allow only a few connections at once; try again in a moment.");
+}
+
 void reset_host_keys() {
     std::lock_guard<std::mutex> guard(lock());
     trusted().clear();
     rejected().clear();
+    setup_failure().reset();
 }
 
 std::string host_key_description(const HostKeyInfo& info) {

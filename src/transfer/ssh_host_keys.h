@@ -39,7 +39,18 @@ std::string trusted_host_key(const std::string& server);
 bool check_host_key(const std::string& server, int type, const unsigned char* key, std::size_t length);
 std::optional<HostKeyInfo> rejected_host_key(const std::string& server);
 
-// Forgets every trusted and rejected key (tests; a new run).
+// Why the last SFTP session that could not be set up failed (the library then gives only
+// "failed initialization"), noted by the client from the library's text; for the message.
+enum class SshSetupFailure {
+    no_common_method,  // the key exchange found no encryption or host key method both know
+    no_sftp,           // the login worked, but the account offers no SFTP
+    broken_off,        // the server ended the connection while it was being set up
+};
+void note_ssh_setup_failure(const std::string& library_text);
+std::optional<SshSetupFailure> last_ssh_setup_failure();
+std::string ssh_setup_failure_message(SshSetupFailure failure);
+
+// Forgets every trusted and rejected key and the setup failure (tests; a new run).
 void reset_host_keys();
 
 // The lines shown with a host key question or refusal.

@@ -33,6 +33,8 @@ public:
     constexpr bool certificate_refused() const { return code_ == kPeerFailedVerification; }
     // Encryption is required and the server does not offer it.
     constexpr bool tls_unavailable() const { return code_ == kUseSslFailed; }
+    // An SFTP session could not be set up (see ssh_host_keys.h for why).
+    constexpr bool session_setup_failed() const { return code_ == kFailedInit; }
 
     // For log lines and reports only, never for decisions.
     constexpr int number() const { return code_; }
@@ -40,6 +42,7 @@ public:
     constexpr bool operator==(const TransferResult&) const = default;
 
 private:
+    static constexpr int kFailedInit = 2;
     static constexpr int kCouldntResolveHost = 6;
     static constexpr int kCouldntConnect = 7;
     static constexpr int kAccessDenied = 9;

@@ -60,7 +60,7 @@ std::string SshdServer::unavailable_reason() {
 
 // Under wine the usual temporary folder is inside the prefix, below the checkout, which the
 // server's user may not be allowed to enter: the Windows stage names one it can.
-SshdServer::SshdServer(PasswordLogin login)
+SshdServer::SshdServer(const Options& options)
     : work_("tarvolo-sshd", std::getenv("TARVOLO_TEST_SSHD_DIR") ? std::getenv("TARVOLO_TEST_SSHD_DIR") : "") {
     const std::string why = unavailable_reason();
     if (!why.empty()) throw std::runtime_error(why);
@@ -73,7 +73,7 @@ SshdServer::SshdServer(PasswordLogin login)
         throw std::runtime_error("cannot hand " + root_ + " to " + kUser);
 
     const std::string key = work_.file("host_key");
-    if (run({"/usr/bin/ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", key}) != 0)
+    if (run({"/usr/bin/ssh-keygen", "-q", "-t", options.host_key_type, "-N", "", "-f", key}) != 0)
         throw std::runtime_error("ssh-keygen made no host key");
     ChildProcess::Options listing;
     listing.capture_stdout = true;
@@ -112,13 +112,13 @@ SshdServer::SshdServer(PasswordLogin login)
             << "Port " << port << "\nListenAddress 127.0.0.1\nHostKey " << server_path(key)
             << "\nPidFile none\nAuthorizedKeysFile " << server_path(work_.file("authorized_keys"))
             << "\nPubkeyAuthentication yes\n"
-            << (login == PasswordLogin::password
+            << (options.login == PasswordLogin::password
                     ? "PasswordAuthentication yes\nKbdInteractiveAuthentication no\nUsePAM no\n"
                     : "PasswordAuthentication no\nKbdInteractiveAuthentication yes\nUsePAM yes\n")
             << "PermitRootLogin no\n"
                "AllowUsers " << kUser << "\nStrictModes no\nLogLevel VERBOSE\n"
-               "ForceCommand internal-sftp -d " << root << "\n"
-               "Subsystem sftp internal-sftp -d " << root << "\n";
+            << (options.sftp ? "ForceCommand internal-sftp -d " + root + "\nSubsystem sftp internal-sftp -d " + root + "\n"
+                             : std::string("ForceCommand /bin/true\n"));
         ChildProcess::Options o;
         o.stderr_file = work_.file("sshd.log");
         process_ = std::make_unique<ChildProcess>(

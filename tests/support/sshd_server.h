@@ -22,7 +22,13 @@ public:
     // How the server lets the user log in with the password: as "password", or only through
     // "keyboard-interactive" questions (PAM), as some hosting providers' servers do.
     enum class PasswordLogin { password, keyboard_interactive };
-    explicit SshdServer(PasswordLogin login = PasswordLogin::password);
+    struct Options {
+        PasswordLogin login = PasswordLogin::password;
+        std::string host_key_type = "ed25519";  // as ssh-keygen -t names it
+        bool sftp = true;  // false: SSH logins, but no SFTP subsystem (a shell-only account)
+    };
+    explicit SshdServer(const Options& options);
+    explicit SshdServer(PasswordLogin login = PasswordLogin::password) : SshdServer(Options{login}) {}
     ~SshdServer();
     SshdServer(const SshdServer&) = delete;
     SshdServer& operator=(const SshdServer&) = delete;

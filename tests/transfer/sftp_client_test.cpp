@@ -255,6 +255,40 @@ TEST(SftpFingerprints, TypedFormsAndServers) {
     EXPECT_EQ(tv::sftp_server_of_url("ftp://host/"), "");
 }
 
+// A session that cannot be set up says why, not the library's "failed initialization": a server
+// whose only host key is RSA (which the library cannot check), and an account without SFTP.
+TEST(SftpSetup, FailuresSayWhy) {
+    if (const std::string why = SshdServer::unavailable_reason(); !why.empty()) GTEST_SKIP() << why;
+    SshdServer::Options rsa_only, no_sftp;
+    rsa_only.host_key_type = "rsa";
+    no_sftp.sftp = false;
+    const struct {
+        const char* name;
+        SshdServer::Options options;
+        tv::SshSetupFailure failure;
+        const char* says;
+    } cases[] = {
+        {"RSA host key only", rsa_only, tv::SshSetupFailure::no_common_method, "no method of encryption or host key"},
+        {"no SFTP", no_sftp, tv::SshSetupFailure::no_sftp, "offers no SFTP"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tv::reset_host_keys();
+        SshdServer server(c.options);
+        const std::string key = "127.0.0.1:" + std::to_string(server.port());
+        tv::trust_host_key(key, server.fingerprint());
+        CFTPClient client;
+        std::string listing;
+        const tv::TransferResult r = client.FTPList(
+            "sftp://" + server.user() + ":" + tv::url_escape(server.password()) + "@" + key + "/~/", listing, 20, false);
+        EXPECT_TRUE(r.session_setup_failed()) << r.number() << server.log_text();
+        EXPECT_EQ(tv::last_ssh_setup_failure(), c.failure);
+        const std::string text = tv::FTPErrorText(r);
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    }
+    tv::reset_host_keys();
+}
+
 // The RSA test reads the key's unencrypted public part: a passphrase does not hide the type.
 TEST(SshKeyKinds, RsaToldFromTheFile) {
     tvtest::TempDir dir("key-kinds");
