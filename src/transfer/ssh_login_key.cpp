@@ -59,7 +59,9 @@ bool read_ssh_string(const std::string& data, std::size_t& at, std::string& out)
     return true;
 }
 
-// libssh2 signs RSA logins with SHA-2 from 1.11 on.
+
+}  // namespace
+
 bool ssh_library_signs_rsa_with_sha2() {
     const curl_version_info_data* v = curl_version_info(CURLVERSION_NOW);
     int major = 0, minor = 0;
@@ -67,8 +69,6 @@ bool ssh_library_signs_rsa_with_sha2() {
         return false;
     return major > 1 || (major == 1 && minor >= 11);
 }
-
-}  // namespace
 
 bool ssh_key_is_rsa(const std::string& file) {
     std::string text;

@@ -28,6 +28,9 @@ enum class KeyLoginFailure {
 };
 // Whether the file holds an RSA key (told by its unencrypted public part; no passphrase needed).
 bool ssh_key_is_rsa(const std::string& file);
+// Whether the SSH library signs RSA logins and checks RSA host keys with SHA-2 (libssh2 1.11 and
+// later); without it, servers since OpenSSH 8.8 refuse RSA keys.
+bool ssh_library_signs_rsa_with_sha2();
 // Called by the client when a key login was refused; `library_text` is the library's reason.
 void note_key_login_failure(const std::string& server, const std::string& library_text);
 struct KeyLoginProblem {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "support/child_process.h"
 #include "support/file_access.h"
@@ -119,9 +121,11 @@ TEST_F(Sftp, KeyboardInteractiveServerGetsThePassword) {
 // a passphrase too, and no password is ever tried.
 TEST_F(Sftp, KeyLogins) {
     tv::trust_host_key(key, server->fingerprint());
-    const std::pair<std::string, std::string> keys[] = {{server->key_file(), ""},
-                                                        {server->protected_key_file(), server->key_passphrase()},
-                                                        {server->make_accepted_key("ecdsa"), ""}};
+    std::vector<std::pair<std::string, std::string>> keys = {{server->key_file(), ""},
+                                                             {server->protected_key_file(), server->key_passphrase()},
+                                                             {server->make_accepted_key("ecdsa"), ""}};
+    // RSA, where the library signs with SHA-2 (else see RefusedKeysSayWhy).
+    if (tv::ssh_library_signs_rsa_with_sha2()) keys.push_back({server->make_accepted_key("rsa"), ""});
     int logins = 0;
     for (const auto& [file, passphrase] : keys) {
         SCOPED_TRACE(file);
@@ -149,23 +153,25 @@ TEST_F(Sftp, KeyLogins) {
 TEST_F(Sftp, RefusedKeysSayWhy) {
     tv::trust_host_key(key, server->fingerprint());
     using tv::KeyLoginFailure;
-    const struct {
+    struct Case {
         const char* name;
         std::string file;
         std::string passphrase;
         KeyLoginFailure failure;
         const char* says;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"wrong passphrase", server->protected_key_file(), "not-" + server->key_passphrase(), KeyLoginFailure::unusable,
          "passphrase is wrong"},
         {"no passphrase", server->protected_key_file(), "", KeyLoginFailure::unusable, "passphrase is wrong"},
         {"missing file", server->root() + "/no-such-key", "", KeyLoginFailure::unreadable, "cannot be read"},
         {"not a key", server->key_file() + ".pub", "", KeyLoginFailure::unusable, "not a private key"},
         {"not accepted", server->foreign_key_file(), "", KeyLoginFailure::not_accepted, "did not accept"},
-        // The library signs an RSA login with SHA-1, which the server refuses though the key is
-        // authorized: the message says so.
-        {"RSA", server->make_accepted_key("rsa"), "", KeyLoginFailure::not_accepted, "It is an RSA key"},
     };
+    // A library that signs an RSA login with SHA-1 only is refused though the key is authorized:
+    // the message says so.
+    if (!tv::ssh_library_signs_rsa_with_sha2())
+        cases.push_back({"RSA", server->make_accepted_key("rsa"), "", KeyLoginFailure::not_accepted, "It is an RSA key"});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         tv::use_ssh_login_key(key, c.file, c.passphrase);
@@ -262,15 +268,20 @@ TEST(SftpSetup, FailuresSayWhy) {
     SshdServer::Options rsa_only, no_sftp;
     rsa_only.host_key_type = "rsa";
     no_sftp.sftp = false;
-    const struct {
+    struct Case {
         const char* name;
         SshdServer::Options options;
-        tv::SshSetupFailure failure;
+        std::optional<tv::SshSetupFailure> failure;  // none: the session is set up
         const char* says;
-    } cases[] = {
-        {"RSA host key only", rsa_only, tv::SshSetupFailure::no_common_method, "no method of encryption or host key"},
-        {"no SFTP", no_sftp, tv::SshSetupFailure::no_sftp, "offers no SFTP"},
     };
+    std::vector<Case> cases = {{"no SFTP", no_sftp, tv::SshSetupFailure::no_sftp, "offers no SFTP"}};
+    // A library that checks RSA host keys with SHA-1 only finds no method in common with a
+    // current server whose only host key is RSA.
+    if (tv::ssh_library_signs_rsa_with_sha2())
+        cases.push_back({"RSA host key only", rsa_only, std::nullopt, ""});
+    else
+        cases.push_back({"RSA host key only", rsa_only, tv::SshSetupFailure::no_common_method,
+                         "no method of encryption or host key"});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         tv::reset_host_keys();
@@ -281,6 +292,10 @@ TEST(SftpSetup, FailuresSayWhy) {
         std::string listing;
         const tv::TransferResult r = client.FTPList(
             "sftp://" + server.user() + ":" + tv::url_escape(server.password()) + "@" + key + "/~/", listing, 20, false);
+        if (!c.failure) {
+            EXPECT_TRUE(r.ok()) << r.number() << server.log_text();
+            continue;
+        }
         EXPECT_TRUE(r.session_setup_failed()) << r.number() << server.log_text();
         EXPECT_EQ(tv::last_ssh_setup_failure(), c.failure);
         const std::string text = tv::FTPErrorText(r);
