@@ -280,6 +280,35 @@ TEST_F(SftpPage, ChangedKeyIsRefusedBeforeThePassword) {
   EXPECT_EQ(tv::load_trusted_host_key(server), other) << "the trusted key stays";
 }
 
+// An account with SSH but no SFTP: the page says so in words a user can act on, and stays.
+TEST_F(SftpPage, AccountWithoutSftpSaysSo) {
+  SshdServer::Options shell_only;
+  shell_only.sftp = false;
+  sshd.reset();
+  sshd = std::make_unique<SshdServer>(shell_only);
+  TargetRig t;
+  ASSERT_NO_FATAL_FAILURE(t.go_to_target(true));
+  Wizard_Panel_FTP_Account* p = t.ftp_account()->panel();
+  choose(p->protocol, 1);
+  fill(p, *sshd);
+  DialogScript script;
+  script.answer(wxID_NO);  // trust the key this time
+  script.answer(wxID_OK);
+  t.next();
+  ASSERT_TRUE(wait_for([&] { return script.shown.size() >= 2; }, 60000)) << text(p->status->GetLabel());
+  const DialogScript::Shown& e = script.shown[1];
+  EXPECT_NE(e.message.find("offers no SFTP"), std::string::npos) << e.message;
+  EXPECT_EQ(e.message.find("Failed initialization"), std::string::npos) << e.message;
+  ASSERT_TRUE(wait_for([&] { return page_normal(t, p); }, 10000));
+  wxGenericMessageDialog box(nullptr, wxString::FromUTF8(e.message), wxString::FromUTF8(e.caption), e.style);
+  wxTheApp->CallAfter([&box] {
+    EXPECT_TRUE(wait_for([&] { return mapped(&box); }));
+    EXPECT_TRUE(screenshot(&box, "51f-sftp-no-sftp"));
+    box.EndModal(wxID_OK);
+  });
+  box.ShowModal();
+}
+
 // The whole road over SFTP, as a user takes it: the key trusted always, the web address, the
 // review naming the protocol, the upload, the post-install script's reply, the done page.
 TEST_F(SftpPage, WholeInstallationThroughTheWizard) {
