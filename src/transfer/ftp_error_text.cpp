@@ -11,18 +11,19 @@ void set_transfer_translator(TransferTranslator translate) { set_translator(tran
 
 std::string transfer_tr(const char* text) { return tr(text); }
 
-std::string FTPErrorText(TransferResult result) {
+std::string FTPErrorText(TransferResult result, bool sftp) {
     if (result.timed_out()) return tr("Connection timed out.");
     if (result.host_unknown()) return tr("Unable to resolve host.");
     if (result.data_connection_failed())
         return tr("A data transfer error occured.\n") +
                tr("Perhaps a firewall is blocking the connection?");
-    if (result.cannot_connect()) return tr("Unable to connect to the FTP server.");
+    if (result.cannot_connect())
+        return sftp ? tr("Unable to connect to the SFTP server.") : tr("Unable to connect to the FTP server.");
     if (result.login_refused()) {
         if (const auto key = last_key_login_problem()) return key_login_message(*key);
-        return tr("FTP password incorrect.");
+        return sftp ? tr("SFTP password incorrect.") : tr("FTP password incorrect.");
     }
-    if (result.unknown_user()) return tr("Unknown FTP username.");
+    if (result.unknown_user()) return sftp ? tr("Unknown SFTP username.") : tr("Unknown FTP username.");
     if (result.access_denied())
         return tr("FTP access denied to this folder.\n") +
                tr("Please check the folder exists and that you can access it.");

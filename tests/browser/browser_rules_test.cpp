@@ -87,6 +87,12 @@ TEST(BrowserRules, FailureTexts) {
   EXPECT_EQ(connection_failure_text(TransferResult(7), "Couldn't connect to server"),
             "Unable to connect to the FTP server.");
   EXPECT_EQ(connection_failure_text(TransferResult(67), "Login denied"), "FTP password incorrect.");
+  // Over SFTP the texts name that server.
+  EXPECT_EQ(connection_failure_text(TransferResult(67), "Login denied", true), "SFTP password incorrect.");
+  EXPECT_EQ(connection_failure_text(TransferResult(7), "Couldn't connect to server", true),
+            "Unable to connect to the SFTP server.");
+  EXPECT_EQ(connection_retry_question("SFTP password incorrect.", true),
+            "Error connecting to SFTP server:\nSFTP password incorrect.\nRetry?");
   // No message of our own for the code: the library's text, never an empty reason.
   EXPECT_EQ(connection_failure_text(TransferResult(18), "Transferred a partial file"), "Transferred a partial file");
   EXPECT_EQ(connection_retry_question("FTP password incorrect."),

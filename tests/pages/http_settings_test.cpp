@@ -22,6 +22,7 @@ TEST(HttpPage, ShownTextsForRemoteAndLocal) {
     const char* ftp_dir;
     const char* title;
     const char* guidance;
+    bool sftp = false;
   };
   const Case cases[] = {
       {true, "www/", "Web Server Settings",
@@ -30,6 +31,14 @@ TEST(HttpPage, ShownTextsForRemoteAndLocal) {
       {true, "", "Web Server Settings",
        "You entered your FTP home folder for the install location on your FTP server.\nPlease "
        "enter the URL of the install location on your web server."},
+      {true, "www/", "Web Server Settings",
+       "You entered 'www/' for the install location on your SFTP server.\nPlease enter the URL of "
+       "the install location on your web server.",
+       true},
+      {true, "", "Web Server Settings",
+       "You entered your SFTP home folder for the install location on your SFTP server.\nPlease "
+       "enter the URL of the install location on your web server.",
+       true},
       {false, "", "Local Web Server Settings",
        "You entered the following path for the install location on your computer:\n/srv/www/\n\n"
        "Please enter the URL of the install location on your local web server."},
@@ -38,6 +47,7 @@ TEST(HttpPage, ShownTextsForRemoteAndLocal) {
     CheckRig rig("http_shown");
     rig.ctx->set_remote(c.remote);
     rig.ctx->settings().ftp_dir = c.ftp_dir;
+    rig.ctx->settings().sftp = c.sftp;
     rig.ctx->set_local_dir("/srv/www/");
     rig.ctx->set_http_url("http://example.com/");
     rig.ctx->check_flags().web_result = 1;

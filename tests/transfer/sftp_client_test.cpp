@@ -111,7 +111,7 @@ TEST_F(Sftp, KeyboardInteractiveServerGetsThePassword) {
     std::string listing;
     const tv::TransferResult wrong = c.FTPList(url("", "not-" + server->password()), listing, 20, false);
     EXPECT_EQ(wrong.number(), 67) << server->log_text();
-    EXPECT_EQ(tv::FTPErrorText(wrong), "FTP password incorrect.");
+    EXPECT_EQ(tv::FTPErrorText(wrong, true), "SFTP password incorrect.");
     EXPECT_EQ(c.PutData(url("kbd.txt"), "typed", 5, false).number(), 0) << c.GetLastCurlError() << server->log_text();
     EXPECT_EQ(tvtest::TempDir::read_file(server->root() + "/kbd.txt"), "typed");
     EXPECT_EQ(log_count("Accepted keyboard-interactive"), 1) << server->log_text();
@@ -197,7 +197,7 @@ TEST_F(Sftp, RefusedKeysSayWhy) {
     std::string listing;
     const tv::TransferResult r = c.FTPList(url("", "not-" + server->password()), listing, 20, false);
     EXPECT_TRUE(r.login_refused());
-    EXPECT_EQ(tv::FTPErrorText(r), "FTP password incorrect.");
+    EXPECT_EQ(tv::FTPErrorText(r, true), "SFTP password incorrect.");
 }
 
 // Folders, files, permissions and removal, on one kept connection and single-shot, with names

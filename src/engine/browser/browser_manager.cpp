@@ -170,7 +170,7 @@ void BrowserManager::Run::work(int number) {
     e.worker = number;
     e.ok = connected;
     e.result = result;
-    if (!connected) e.text = connection_failure_text(result, client.GetLastCurlError());
+    if (!connected) e.text = connection_failure_text(result, client.GetLastCurlError(), sftp);
     report(std::move(e));
     while (connected) {
       std::optional<BrowserRequest> request = requests.wait_take();

@@ -69,13 +69,14 @@ std::string folder_creation_failure_text(const std::string& last_reply) {
          tr("The FTP server returned the following response:\n") + last_reply;
 }
 
-std::string connection_failure_text(TransferResult result, const std::string& library_text) {
-  std::string text = FTPErrorText(result);
+std::string connection_failure_text(TransferResult result, const std::string& library_text, bool sftp) {
+  std::string text = FTPErrorText(result, sftp);
   return text.empty() ? library_text : text;
 }
 
-std::string connection_retry_question(const std::string& reason) {
-  return tr("Error connecting to FTP server:\n") + reason + "\n" + tr("Retry?");
+std::string connection_retry_question(const std::string& reason, bool sftp) {
+  return (sftp ? tr("Error connecting to SFTP server:\n") : tr("Error connecting to FTP server:\n")) + reason +
+         "\n" + tr("Retry?");
 }
 
 }  // namespace tv

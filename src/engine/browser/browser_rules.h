@@ -35,8 +35,9 @@ std::string listing_failure_text(TransferResult result, const std::string& path,
                                  const std::string& last_reply);
 std::string folder_creation_failure_text(const std::string& last_reply);
 // The reason a connection failed: the message for the result code, else the library's text.
-std::string connection_failure_text(TransferResult result, const std::string& library_text);
+std::string connection_failure_text(TransferResult result, const std::string& library_text,
+                                    bool sftp = false);
 // The question after a failed connection.
-std::string connection_retry_question(const std::string& reason);
+std::string connection_retry_question(const std::string& reason, bool sftp = false);
 
 }  // namespace tv

@@ -51,7 +51,7 @@ void AccountCheck::run() {
     bool connected = false, clash = false;
     if (!capability_test(text, connected, clash)) {
       if (stopped_) return (void)ftp_.Close();
-      std::string reported = FTPErrorText(ftp_.GetLastResult());
+      std::string reported = FTPErrorText(ftp_.GetLastResult(), s_.sftp);
       if (reported.empty()) reported = ftp_.GetLastCurlError();
       CheckFailure kind = CheckFailure::connection;
       if (clash) {

@@ -29,10 +29,12 @@ HttpSettings::View HttpSettings::shown(const InstallSettings* continued) {
   if (s.remote) {
     v.title = tr("Web Server Settings");
     v.subtitle = tr("Please enter the URL corresponding to the install location");
-    v.guidance =
-        tr_fill("You entered %s for the install location on your FTP server.\n",
-                s.ftp_dir.empty() ? tr("your FTP home folder") : "'" + s.ftp_dir + "'") +
-        tr("Please enter the URL of the install location on your web server.");
+    const std::string folder = s.ftp_dir.empty()
+                                   ? tr(s.sftp ? "your SFTP home folder" : "your FTP home folder")
+                                   : "'" + s.ftp_dir + "'";
+    v.guidance = (s.sftp ? tr_fill("You entered %s for the install location on your SFTP server.\n", folder)
+                         : tr_fill("You entered %s for the install location on your FTP server.\n", folder)) +
+                 tr("Please enter the URL of the install location on your web server.");
   } else {
     v.title = tr("Local Web Server Settings");
     v.subtitle = tr("Please enter the URL corresponding to the local install folder");

@@ -289,7 +289,7 @@ void CFTPBrowserDlg::on_connected(const tv::BrowserEvent& e) {
   manager_->stop();
   set_status(tv::tr("Idle"));
   if (account_.sftp && e.result.certificate_refused() && host_key_answered()) return;
-  wxMessageDialog question(this, ui_text(tv::connection_retry_question(e.text)), ui_text(caption_),
+  wxMessageDialog question(this, ui_text(tv::connection_retry_question(e.text, account_.sftp)), ui_text(caption_),
                            wxYES_NO | wxICON_EXCLAMATION);
   if (question.ShowModal() == wxID_YES) {
     set_status(tv::tr("Connecting to server.."));

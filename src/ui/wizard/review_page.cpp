@@ -42,7 +42,7 @@ WizardPage_Review::WizardPage_Review(MyWizard* wizard)
       plain_label(tr("Click Back to make changes, or Install to begin installation.")));
   layout.column->Add(hint, 0, wxALL, FromDIP(10));
   summary_ = new wxTextCtrl(layout.panel, kSummaryId, wxEmptyString, wxDefaultPosition,
-                            FromDIP(wxSize(100, 80)), wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
+                            FromDIP(wxSize(100, 80)), wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP | wxTE_RICH2);
   summary_->SetName("summary");
   layout.column->Add(summary_, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(10));
   finish_page_panel(this, layout);
@@ -66,7 +66,8 @@ void WizardPage_Review::shown() {
 }
 
 // The text keeps its tabs (the translations choose how many follow a label); each line gets
-// tab stops of its own so that its last tab ends in the one column of the values.
+// tab stops of its own so that its last tab ends in the one column of the values. (Windows
+// keeps styles only in a rich text control, hence wxTE_RICH2.)
 void WizardPage_Review::line_up_values() {
   const wxArrayString lines = wxSplit(summary_->GetValue(), '\n', '\0');
   std::vector<tv::SummaryColumns> columns;
