@@ -1,7 +1,10 @@
 #include "transfer/ssh_login_key.h"
 
 #include <curl/curl.h>
+#include <openssl/evp.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -25,26 +28,26 @@ KeyState& state() {
 
 // The bytes of base64 text; characters outside the alphabet (line ends) are skipped.
 std::string base64_decoded(std::string_view text) {
-    std::string out;
-    unsigned bits = 0;
-    int count = 0;
-    for (const char ch : text) {
-        int v = -1;
-        if (ch >= 'A' && ch <= 'Z') v = ch - 'A';
-        else if (ch >= 'a' && ch <= 'z') v = ch - 'a' + 26;
-        else if (ch >= '0' && ch <= '9') v = ch - '0' + 52;
-        else if (ch == '+') v = 62;
-        else if (ch == '/') v = 63;
-        else if (ch == '=') break;
-        if (v < 0) continue;
-        bits = (bits << 6) | unsigned(v);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            out.push_back(char((bits >> count) & 0xFF));
-        }
-    }
+    std::string clean;
+    for (const char ch : text)
+        if (std::isalnum(static_cast<unsigned char>(ch)) || ch == '+' || ch == '/' || ch == '=') clean.push_back(ch);
+    if (clean.empty() || clean.size() % 4 != 0) return {};
+    std::string out(clean.size() / 4 * 3, '\0');
+    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                  reinterpret_cast<const unsigned char*>(clean.data()), static_cast<int>(clean.size()));
+    if (n < 0) return {};
+    // The library counts the padding's bytes too.
+    const std::size_t padding = clean.size() - clean.find_last_not_of('=') - 1;
+    out.resize(static_cast<std::size_t>(n) - std::min<std::size_t>(padding, static_cast<std::size_t>(n)));
     return out;
+}
+
+// A private key file's text; false when it cannot be read. A private key is a few kilobytes;
+// anything far larger is not one.
+bool read_key_file(const std::string& file, std::string& text) {
+    const auto size = file_size(file);
+    return followed_path_kind(file) == PathKind::file && size && *size <= (1u << 20) && read_whole_file(file, text) &&
+           !text.empty();
 }
 
 // Reads one SSH string (32-bit length, then the bytes) at `at`; false when the data ends first.
@@ -59,7 +62,6 @@ bool read_ssh_string(const std::string& data, std::size_t& at, std::string& out)
     return true;
 }
 
-
 }  // namespace
 
 bool ssh_library_signs_rsa_with_sha2() {
@@ -72,8 +74,7 @@ bool ssh_library_signs_rsa_with_sha2() {
 
 bool ssh_key_is_rsa(const std::string& file) {
     std::string text;
-    const auto size = file_size(file);
-    if (!size || *size > (1u << 20) || !read_whole_file(file, text)) return false;
+    if (!read_key_file(file, text)) return false;
     if (text.find("-----BEGIN RSA PRIVATE KEY-----") != std::string::npos) return true;
     static const std::string kBegin = "-----BEGIN OPENSSH PRIVATE KEY-----";
     const auto begin = text.find(kBegin);
@@ -156,11 +157,7 @@ std::string key_login_message(const KeyLoginProblem& p) {
 
 std::string ssh_key_file_problem(const std::string& file) {
     std::string text;
-    // A private key is a few kilobytes; anything far larger is not one.
-    const auto size = file_size(file);
-    if (followed_path_kind(file) != PathKind::file || !size || *size > (1u << 20) || !read_whole_file(file, text) ||
-        text.empty())
-        return transfer_tr("The SSH key file cannot be read: ") + file;
+    if (!read_key_file(file, text)) return transfer_tr("The SSH key file cannot be read: ") + file;
     if (text.find("PRIVATE KEY-----") == std::string::npos)
         return transfer_tr("The SSH key file holds no private key: ") + file;
     return {};
